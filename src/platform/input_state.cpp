@@ -2,7 +2,40 @@
 
 #include <algorithm>
 
+namespace {
+
+InputEvent& ring_slot(EventRing& ring, int32_t age) {
+    return ring.slots[static_cast<size_t>((ring.head + age) % EVENT_RING_CAPACITY)];
+}
+
+// Departure: the real-time backends' rule for repeats and pointer moves (see
+// EventRing::coalesce). True when the event was absorbed by one already queued.
+bool ring_coalesce(EventRing& ring, const InputEvent& event) {
+    if (event.type == EVENT_KEY_REPEATED) {
+        for (int32_t age = 0; age < ring.count; ++age) {
+            const InputEvent& queued = ring_slot(ring, age);
+            if (queued.type == EVENT_KEY_REPEATED && queued.scan_code == event.scan_code) {
+                return true;
+            }
+        }
+        return false;
+    }
+    if (event.type == EVENT_POINTER_MOVED && ring.count > 0) {
+        InputEvent& newest = ring_slot(ring, ring.count - 1);
+        if (newest.type == EVENT_POINTER_MOVED) {
+            newest = event;
+            return true;
+        }
+    }
+    return false;
+}
+
+}  // namespace
+
 void ring_post(EventRing& ring, const InputEvent& event) {
+    if (ring.coalesce && ring_coalesce(ring, event)) {
+        return;
+    }
     if (ring.count == EVENT_RING_CAPACITY) {
         // A full ring keeps the newest events: the oldest one is lost.
         ring.head = (ring.head + 1) % EVENT_RING_CAPACITY;

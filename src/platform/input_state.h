@@ -14,8 +14,17 @@ struct EventRing {
     std::array<InputEvent, EVENT_RING_CAPACITY> slots{};
     int32_t head = 0;   // index of the oldest event
     int32_t count = 0;  // events pending, 0..EVENT_RING_CAPACITY
+    // The real-time backends (window, browser) set this once before the first
+    // event: a key repeat is not queued while an earlier repeat of the same
+    // scan code still waits, and a pointer move updates a pointer move that is
+    // the newest waiting event instead of taking a slot of its own. Without
+    // it, a held key or a moving mouse fills the ring faster than one event
+    // per frame drains it, and a Ctrl release waits seconds behind them. The
+    // headless backend leaves it off: its scripts say exactly what is queued.
+    bool coalesce = false;
 };
 
+// Queues event (subject to the coalescing rule above when ring.coalesce is set).
 void ring_post(EventRing& ring, const InputEvent& event);
 bool ring_take(EventRing& ring, InputEvent& event);  // false when empty
 void ring_clear(EventRing& ring);

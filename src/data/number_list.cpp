@@ -372,6 +372,7 @@ uint32_t NumberListReader::read_bits() {
         info.line = line;
         info.column = column;
         info.text[0] = '\0';
+        info.source[0] = '\0';
         info.length = 0;
         info.ended_by = is_open ? NUMBER_END_FILE : NUMBER_END_NONE;
         info.separator = NUMBER_END_NONE;
@@ -441,6 +442,7 @@ uint32_t NumberListReader::read_bits() {
         } else if (!ampersand && (stored == 'D' || stored == 'd')) {
             stored = stored == 'D' ? 'E' : 'e';
         }
+        info.source[length] = static_cast<char>(static_cast<unsigned char>(c));
         info.text[length++] = stored;
     }
     info.quote_open = quoted;

@@ -47,7 +47,9 @@ struct NumberInfo {
     int64_t end;     // offset just past the field, its terminator and the separator step
     int32_t line;    // line and column of the byte at start, both from 1; a CR LF
     int32_t column;  // pair is one line break, and every byte is one column
-    char text[NUMBER_MAX_CHARS + 1];  // the stored text, NUL-terminated (may hold NULs)
+    char text[NUMBER_MAX_CHARS + 1];    // the stored text, NUL-terminated (may hold NULs)
+    char source[NUMBER_MAX_CHARS + 1];  // the same bytes as the file has them (D and d kept),
+                                        // for messages that quote the file
     int32_t length;
     NumberEnd ended_by;   // what ended the field
     NumberEnd separator;  // after a blank: what the separator step consumed (comma, line break

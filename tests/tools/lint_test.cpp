@@ -204,6 +204,53 @@ std::vector<LintCase> lint_cases() {
          0,
          {},
          {": error:"}},
+        {"ALineWithANumberMissing",
+         "lev1.dat",
+         level_with([](Grid& g) { g[11].pop_back(); }),
+         "",
+         1,
+         {f + "12:1: error: line 12 holds 79 numbers, but the other lines hold 80 each: every "
+              "cell after it lands 1 place earlier",
+          f + "60:159: error: the file ends after 4799 numbers"},
+         {"line 13 holds"}},
+        {"ALineWithANumberTooManyAndOneShort",
+         "lev1.dat",
+         level_with([](Grid& g) {
+             g[3].emplace_back("1");
+             g[7].pop_back();
+         }),
+         "",
+         1,
+         {f + "4:1: error: line 4 holds 81 numbers", "lands 1 place later",
+          f + "8:1: error: line 8 holds 79 numbers"},
+         {"ends after"}},
+        {"NumbersNotWholeWarnAndSayWhatTheGameReads",
+         "lev1.dat",
+         level_with([](Grid& g) {
+             g[10][1] = "1.5";
+             g[10][2] = "2.5";
+             g[10][3] = "1.4";
+             g[10][4] = "15E-1";
+         }),
+         "--strict",
+         1,
+         {f + "11:3: warning: '1.5' is not a whole number: the game rounds it and reads 2",
+          f + "11:7: warning: '2.5' is not a whole number: the game rounds it and reads 2",
+          f + "11:11: warning: '1.4' is not a whole number: the game rounds it and reads 1",
+          f + "11:15: warning: '15E-1' is not a whole number"},
+         {": error:"}},
+        {"QuotesTheFilesOwnText",
+         "lev1.dat",
+         level_with([](Grid& g) {
+             g[10][1] = "1D";
+             g[10][2] = "D1";
+             g[10][3] = "1.5d0";
+         }),
+         "",
+         1,
+         {"error: '1D' is not a well-formed number", "error: 'D1' is not a well-formed number",
+          "warning: '1.5d0' is not a whole number"},
+         {"'1E'", "'E1'", "1.5e0"}},
         {"TooFewNumbers",
          "lev1.dat",
          level_text(clean_level()).substr(0, 160 * 59),
@@ -240,7 +287,7 @@ std::vector<LintCase> lint_cases() {
          "lev1.dat",
          level_with([](Grid& g) {
              g[10][1] = "&H1";
-             g[10][2] = "1.4";
+             g[10][2] = "1.0";
              g[10][3] = "+1";
              g[10][4] = "\"1\"";
              g[10][5] = "1E0";
@@ -472,6 +519,32 @@ TEST_F(LintFilesTest, AFileOnItsOwnIsJudgedByItsContent) {
     const LintRun as_level = run_lint("--kind level '" + sprite + "'");
     EXPECT_EQ(as_level.exit_code, 1) << as_level.output;
     EXPECT_NE(as_level.output.find("but a level holds 4800"), std::string::npos) << as_level.output;
+}
+
+TEST_F(LintFilesTest, VerboseSaysEveryFileChecked) {
+    write_game_files();
+    const LintRun run = run_lint("--verbose --data '" + folder_.string() + "'");
+    EXPECT_EQ(run.exit_code, 0) << run.output;
+    for (const char* name : {"dat/map/lev1.dat: checked as a level: no findings",
+                             "dat/font.dat: checked as a font: no findings",
+                             "dat/sprites/car.dat: checked as a sprite: no findings",
+                             "dat/sprites/wall.dat", "dat/sprites/proj.dat"}) {
+        EXPECT_NE(run.output.find(name), std::string::npos) << name << "\n" << run.output;
+    }
+    EXPECT_EQ(run_lint("--data '" + folder_.string() + "'").output, "");
+}
+
+TEST_F(LintFilesTest, DataPointingAtDatItselfIsExplained) {
+    write_game_files();
+    const LintRun run = run_lint("--data '" + (folder_ / "dat").string() + "'");
+    EXPECT_EQ(run.exit_code, 2);
+    EXPECT_NE(run.output.find("--data names the folder that holds dat/"), std::string::npos)
+        << run.output;
+}
+
+TEST(LintUsageTest, HelpSaysWhatDataNames) {
+    EXPECT_NE(run_lint("--help").output.find("the folder that holds dat/, not dat/ itself"),
+              std::string::npos);
 }
 
 TEST(LintUsageTest, WrongArgumentsAreUsageErrors) {

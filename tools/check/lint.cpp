@@ -14,7 +14,8 @@
 namespace {
 
 constexpr const char* USAGE =
-    "usage: carblast-check lint [--data DIR] [--strict] [--kind level|font|sprite] [FILE...]";
+    "usage: carblast-check lint [--data DIR] [--strict] [--verbose] [--kind level|font|sprite] "
+    "[FILE...]";
 
 constexpr const char* HELP =
     "Reads data files as the game does and reports, as file:line:column, what\n"
@@ -24,9 +25,11 @@ constexpr const char* HELP =
     "                 DIR/dat. A file named like one of them (lev1.dat, font.dat,\n"
     "                 car.dat, wall.dat, proj.dat) is judged as that file, any\n"
     "                 other by its content\n"
-    "  --data DIR     the folder that holds dat/ (default: the current one)\n"
+    "  --data DIR     the folder that holds dat/, not dat/ itself (default: the\n"
+    "                 current one; in the source tree, --data .)\n"
     "  --kind K       judge every FILE as a level, a font or a sprite\n"
     "  --strict       count warnings as errors\n"
+    "  --verbose      print one line for every file checked, clean ones too\n"
     "\n"
     "Errors change what the game reads; warnings are values that show other than\n"
     "meant, which a level maker may intend. Exit code 0 without errors, 1 with\n"
@@ -137,11 +140,28 @@ std::string counted(int32_t n, const char* one, const char* many) {
     return std::to_string(n) + " " + (n == 1 ? one : many);
 }
 
+// True when dir looks like dat/ itself rather than the folder above it: a
+// level maker's easy slip, which would otherwise read as five missing files.
+bool pointed_at_dat(const std::string& dir) {
+    std::FILE* inside = std::fopen((dir + "/dat/map/lev1.dat").c_str(), "rb");
+    if (inside != nullptr) {
+        std::fclose(inside);
+        return false;
+    }
+    std::FILE* level = std::fopen((dir + "/map/lev1.dat").c_str(), "rb");
+    if (level == nullptr) {
+        return false;
+    }
+    std::fclose(level);
+    return true;
+}
+
 }  // namespace
 
 int check_lint(int argc, char** argv) {
     std::string data_dir;
     bool strict = false;
+    bool verbose = false;
     bool kind_given = false;
     LintKind kind = LINT_LEVEL;
     std::vector<std::string> files;
@@ -149,6 +169,8 @@ int check_lint(int argc, char** argv) {
         const char* arg = argv[k];
         if (std::strcmp(arg, "--strict") == 0) {
             strict = true;
+        } else if (std::strcmp(arg, "--verbose") == 0 || std::strcmp(arg, "-v") == 0) {
+            verbose = true;
         } else if (std::strcmp(arg, "--data") == 0 || std::strcmp(arg, "--kind") == 0) {
             if (k + 1 == argc) {
                 return usage("this option needs a value", arg);
@@ -172,6 +194,13 @@ int check_lint(int argc, char** argv) {
     }
 
     std::vector<LintTarget> targets;
+    if (files.empty() && !data_dir.empty() && pointed_at_dat(data_dir)) {
+        std::fprintf(stderr,
+                     "carblast-check lint: %s holds map/lev1.dat itself: --data names the "
+                     "folder that holds dat/, so say --data %s/..\n",
+                     data_dir.c_str(), data_dir.c_str());
+        return CHECK_CANNOT_OPEN;
+    }
     if (files.empty()) {
         for (const GameFile& file : GAME_FILES) {
             std::string path = data_dir;
@@ -216,6 +245,14 @@ int check_lint(int argc, char** argv) {
                 "%s: note: judged as %s by its numbers; say --kind level, font or "
                 "sprite if it is not\n",
                 target.path.c_str(), kind_name(target.kind));
+        }
+        if (verbose) {
+            std::printf("%s: checked as %s: %s\n", target.path.c_str(), kind_name(target.kind),
+                        result.errors + result.warnings == 0
+                            ? "no findings"
+                            : (counted(result.errors, "error", "errors") + " and " +
+                               counted(result.warnings, "warning", "warnings"))
+                                  .c_str());
         }
         for (const LintFinding& finding : result.findings) {
             std::printf("%s:%d:%d: %s: %s\n", target.path.c_str(), finding.line, finding.column,

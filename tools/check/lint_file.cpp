@@ -3,8 +3,10 @@
 #include <algorithm>
 #include <array>
 #include <cinttypes>
+#include <cmath>
 #include <cstdarg>
 #include <cstdio>
+#include <cstdlib>
 
 #include "data/digit_font.h"
 #include "data/level_map.h"
@@ -30,6 +32,8 @@ enum Topic : int32_t {
     TOPIC_OVERLONG,
     TOPIC_MALFORMED,
     TOPIC_RANGE,
+    TOPIC_FRACTION,
+    TOPIC_LINE_LENGTH,
     TOPIC_COUNT,
     TOPIC_HEADER,
     TOPIC_CAR,
@@ -49,6 +53,8 @@ constexpr std::array<const char*, TOPIC_TOTAL> TOPIC_PLURAL{
     "numbers longer than 67 characters",
     "numbers that are not well formed",
     "numbers beyond the 32-bit range",
+    "numbers that are not whole",
+    "lines with another count of numbers",
     "count findings",
     "header findings",
     "car findings",
@@ -99,11 +105,11 @@ std::string ordinal(int64_t n) {
     return format("%" PRId64 "%s", n, suffix);
 }
 
-// A number's stored text, printable: other bytes as \xNN.
+// A number's text as the file has it, printable: other bytes as \xNN.
 std::string shown_text(const NumberInfo& info) {
     std::string out;
     for (int32_t k = 0; k < info.length; ++k) {
-        const auto byte = static_cast<unsigned char>(info.text[k]);
+        const auto byte = static_cast<unsigned char>(info.source[k]);
         if (byte >= 32 && byte < 127 && byte != '\\') {
             out += static_cast<char>(byte);
         } else {
@@ -181,6 +187,25 @@ std::string high_colour_effect(int32_t value, bool level) {
                   shown);
 }
 
+// The fields of one line of the file, for the check that every line holds
+// one row.
+struct LineCount {
+    Position at;        // the line's first field
+    int64_t first = 0;  // index of that field
+    int64_t fields = 0;
+    bool any_number = false;  // a field with text: a line of only empty fields is no row
+};
+
+// The value of a well-formed fractional text before rounding, as the game's
+// reader computes it.
+double unrounded(const NumberInfo& info) {
+    std::array<char, NUMBER_MAX_CHARS + 1> copy{};
+    for (int32_t k = 0; k < info.length && k < NUMBER_MAX_CHARS; ++k) {
+        copy[static_cast<size_t>(k)] = info.text[k];
+    }
+    return std::strtod(copy.data(), nullptr);
+}
+
 struct Linter {
     LintKind kind;
     LintRole role;
@@ -189,6 +214,7 @@ struct Linter {
     std::array<int32_t, TOPIC_TOTAL> seen{};
     std::array<Position, TOPIC_TOTAL> first_unlisted{};
     std::array<LintSeverity, TOPIC_TOTAL> severity_of{};
+    int64_t concerns = -1;  // the number the next finding concerns
 
     const char* later() const { return kind == LINT_LEVEL ? "cell" : "number"; }
 
@@ -198,8 +224,10 @@ struct Linter {
         seen[t] += 1;
         severity_of[t] = severity;
         if (seen[t] <= LINT_LISTED_PER_KIND) {
+            const auto index =
+                static_cast<int32_t>(concerns >= 0 && concerns < INT32_MAX ? concerns : -1);
             result.findings.push_back(
-                LintFinding{at.line, at.column, severity, std::move(message)});
+                LintFinding{at.line, at.column, severity, std::move(message), index});
         } else if (seen[t] == LINT_LISTED_PER_KIND + 1) {
             first_unlisted[t] = at;
         }
@@ -271,7 +299,69 @@ struct Linter {
             }
             return true;
         }
+        if (info.value.kind == NUMBER_FRACTIONAL) {
+            const double exact = unrounded(info);
+            if (exact != std::nearbyint(exact)) {
+                add(TOPIC_FRACTION, LINT_WARNING, at,
+                    format("'%s' is not a whole number: the game rounds it and reads %s (a "
+                           "half goes to the even neighbour); write %s",
+                           text.c_str(), value.c_str(), value.c_str()));
+            }
+        }
         return false;
+    }
+
+    // Where the file is laid out a row to a line, as the shipped files are,
+    // a line with one number too few or too many shifts every later cell
+    // although the count at the end may even come out right. A row split
+    // over two lines is a layout, not a slip: a line is reported only between
+    // lines that each hold a whole row.
+    void check_lines(const std::vector<LineCount>& all, int64_t width, int64_t first_row) {
+        std::vector<const LineCount*> rows;
+        int64_t full = 0;
+        for (const LineCount& l : all) {
+            if (l.any_number && l.first >= first_row) {
+                rows.push_back(&l);
+                full += l.fields == width ? 1 : 0;
+            }
+        }
+        if (width <= 1 || rows.size() < 2 || full * 2 < static_cast<int64_t>(rows.size())) {
+            return;  // laid out some other way: only the count speaks
+        }
+        const char* noun = later();
+        for (size_t k = 0; k < rows.size(); ++k) {
+            const LineCount& l = *rows[k];
+            const bool whole_before = k == 0 || rows[k - 1]->fields == width;
+            const bool whole_after = k + 1 == rows.size() || rows[k + 1]->fields == width;
+            if (l.fields == width || !whole_before || !whole_after) {
+                continue;
+            }
+            const int64_t off = l.fields - width;
+            concerns = l.first + std::min(l.fields, width) - (off < 0 ? 0 : 1);
+            add(TOPIC_LINE_LENGTH, LINT_ERROR, l.at,
+                format("line %d holds %" PRId64 " numbers, but the other lines hold %" PRId64
+                       " each: every %s after it lands %" PRId64 " place%s %s than its line "
+                       "shows; look for a number %s on this line",
+                       l.at.line, l.fields, width, noun, off < 0 ? -off : off,
+                       off == 1 || off == -1 ? "" : "s", off < 0 ? "earlier" : "later",
+                       off < 0 ? "missing" : "too many"));
+        }
+        concerns = -1;
+    }
+
+    // Numbers to a line where the file holds one row a line: a level's row,
+    // a glyph's row of a font, a sprite's line of a frame.
+    int64_t row_width() const {
+        switch (kind) {
+            case LINT_LEVEL:
+                return MAP_W;
+            case LINT_FONT:
+                return GLYPH_EDGE;
+            case LINT_SPRITE:
+                break;
+        }
+        const Header h = header_of(scan);
+        return header_in_record(h) ? int64_t{h.width} : 0;
     }
 
     void check_empty(const NumberInfo& info, const NumberInfo* previous, int64_t on_line) {
@@ -427,7 +517,9 @@ struct Linter {
                              held.c_str(), expected, h.frames, h.frames == 1 ? "" : "s", h.width,
                              h.height, missing);
         }
+        concerns = n;  // the first cell that reads as 0
         add(TOPIC_COUNT, LINT_ERROR, last, std::move(message));
+        concerns = -1;
     }
 
     void check_header(const std::array<Position, 3>& at, Position last) {
@@ -543,14 +635,29 @@ LintResult lint_file(const char* path, LintKind kind, LintRole role) {
     int32_t line = 0;
     int64_t on_line = 0;
     bool start_reported = false;
+    std::vector<LineCount> lines;
     for (int64_t index = 0; index < linter.scan.numbers && reader.has_more(); ++index) {
         const uint32_t bits = reader.read_uint();
         const NumberInfo& info = reader.last;
+        linter.concerns = expected >= 0 && index >= expected ? -1 : index;
         if (info.line != line) {
             line = info.line;
             on_line = 0;
+            // Only lines that begin among the numbers the loader reads count.
+            if (expected < 0 || index < expected) {
+                lines.push_back(LineCount{Position{info.line, info.column}, index, 0, false});
+            }
         }
         ++on_line;
+        if (!lines.empty() && lines.back().at.line == info.line) {
+            // A comma at the end of a line has a finding of its own.
+            const bool trailing_comma =
+                is_empty(info) && index > 0 && ends_with_comma(previous) &&
+                previous.line == info.line &&
+                (info.ended_by == NUMBER_END_LINE_BREAK || info.ended_by == NUMBER_END_FILE);
+            lines.back().fields += trailing_comma ? 0 : 1;
+            lines.back().any_number = lines.back().any_number || !is_empty(info);
+        }
         const Position at{info.line, info.column};
         if (!is_empty(info)) {
             last = at;
@@ -575,6 +682,8 @@ LintResult lint_file(const char* path, LintKind kind, LintRole role) {
         previous = info;
     }
     reader.close();
+    linter.concerns = -1;
+    linter.check_lines(lines, linter.row_width(), kind == LINT_SPRITE ? SPRITE_HEADER_NUMBERS : 0);
 
     if (kind == LINT_SPRITE) {
         for (size_t k = static_cast<size_t>(std::min<int64_t>(linter.scan.numbers, 3)); k < 3;

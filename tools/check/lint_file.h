@@ -30,6 +30,8 @@ struct LintFinding {
     int32_t column;
     LintSeverity severity;
     std::string message;
+    int32_t cell = -1;  // the number it concerns, counted from 0 in read order (for a level,
+                        // y * 80 + x); -1 when it concerns none the loader reads
 };
 
 struct LintResult {

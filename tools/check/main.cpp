@@ -15,8 +15,10 @@ namespace {
 constexpr std::array COMMANDS{
     CheckCommand{"numbers", "FILE [--count N] [--unsigned]",
                  "print the numbers the game reads from FILE, one per line", check_numbers},
-    CheckCommand{"lint", "[--data DIR] [--strict] [--kind level|font|sprite] [FILE...]",
-                 "report what would go wrong silently in the game's data files", check_lint},
+    CheckCommand{"lint", "[--data DIR] [--strict] [--verbose] [--kind level|font|sprite] [FILE...]",
+                 "report what would go wrong silently in the game's data files (DIR: the "
+                 "folder that holds dat/)",
+                 check_lint},
 };
 
 void print_usage(std::FILE* out) {

@@ -19,3 +19,9 @@ struct CheckCommand {
 
 // carblast-check numbers FILE [--count N] [--unsigned]
 int check_numbers(int argc, char** argv);
+// carblast-check link FILE [--base URL]
+int check_link(int argc, char** argv);
+// carblast-check unlink LINK -o FILE; exit code LINK_REFUSED for a link that
+// holds no level
+inline constexpr int LINK_REFUSED = 1;
+int check_unlink(int argc, char** argv);

@@ -19,6 +19,11 @@ constexpr std::array COMMANDS{
                  "report what would go wrong silently in the game's data files (DIR: the "
                  "folder that holds dat/)",
                  check_lint},
+    CheckCommand{"link", "FILE [--base URL]",
+                 "print the level link (BASE#level=...) that plays the level file FILE",
+                 check_link},
+    CheckCommand{"unlink", "LINK -o FILE", "write the level file that a level link holds",
+                 check_unlink},
 };
 
 void print_usage(std::FILE* out) {

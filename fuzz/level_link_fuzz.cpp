@@ -1,0 +1,31 @@
+// The level-link decoder on arbitrary text, as a page or carblast-check
+// unlink meets it: it gives a level of at most 1 MiB or a refusal, and a
+// level it gives comes back byte for byte through the encoder.
+#include <string>
+#include <string_view>
+
+#include "fuzz_check.h"
+#include "level_link.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    const std::string_view text(reinterpret_cast<const char*>(data), size);
+    std::string bytes;
+    const LevelLinkStatus status = level_link_decode(level_link_payload(text), bytes);
+    FUZZ_CHECK(bytes.size() <= LEVEL_LINK_MAX_BYTES);
+    FUZZ_CHECK(status == LEVEL_LINK_OK || bytes.empty());
+    FUZZ_CHECK(level_link_message(status) != nullptr);
+    if (status == LEVEL_LINK_OK) {
+        std::string payload;
+        FUZZ_CHECK(level_link_encode(bytes, payload));
+        std::string again;
+        FUZZ_CHECK(level_link_decode(payload, again) == LEVEL_LINK_OK);
+        FUZZ_CHECK(again == bytes);
+    }
+    // The input as a level file's bytes: every file of up to 1 MiB travels.
+    std::string payload;
+    FUZZ_CHECK(level_link_encode(text, payload));
+    std::string back;
+    FUZZ_CHECK(level_link_decode(payload, back) == LEVEL_LINK_OK);
+    FUZZ_CHECK(back == text);
+    return 0;
+}

@@ -1,0 +1,204 @@
+// Level links: byte-exact round trips, the forms a link is pasted in, and
+// the links that must be refused without unpacking them whole.
+#include "level_link.h"
+
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <zlib.h>
+
+#include <array>
+#include <cstdio>
+#include <fstream>
+#include <iterator>
+#include <random>
+#include <string>
+
+#include "data/data_files.h"
+
+namespace {
+
+std::string shipped_level() {
+    std::ifstream in(std::string(CARBLAST_SOURCE_DIR) + "/dat/map/lev1.dat", std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// A raw DEFLATE stream of bytes, written in base64url by the encoder's own
+// alphabet (what a hostile page could hand out).
+std::string raw_deflate(const std::string& bytes) {
+    z_stream s{};
+    deflateInit2(&s, 9, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY);
+    std::string out(deflateBound(&s, bytes.size()), '\0');
+    s.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(bytes.data()));
+    s.avail_in = static_cast<uInt>(bytes.size());
+    s.next_out = reinterpret_cast<Bytef*>(out.data());
+    s.avail_out = static_cast<uInt>(out.size());
+    deflate(&s, Z_FINISH);
+    out.resize(s.total_out);
+    deflateEnd(&s);
+    return out;
+}
+
+std::string base64url(const std::string& bytes) {
+    static constexpr char A[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789-_";
+    std::string out;
+    uint32_t acc = 0;
+    int bits = 0;
+    for (const char c : bytes) {
+        acc = acc << 8 | static_cast<uint8_t>(c);
+        bits += 8;
+        while (bits >= 6) {
+            bits -= 6;
+            out += A[(acc >> bits) & 63U];
+        }
+    }
+    if (bits > 0) {
+        out += A[(acc << (6 - bits)) & 63U];
+    }
+    return out;
+}
+
+std::string encoded(const std::string& bytes) {
+    std::string payload;
+    EXPECT_TRUE(level_link_encode(bytes, payload));
+    return payload;
+}
+
+TEST(LevelLinkTest, RoundTripsAreByteExact) {
+    std::mt19937 random(7);
+    std::string noise(5000, '\0');
+    for (char& c : noise) {
+        c = static_cast<char>(random());
+    }
+    const std::string cases[] = {
+        shipped_level(),
+        "",
+        "1",
+        std::string(1, '\0'),
+        "1,2,3\r\n\r4\n",
+        noise,
+        std::string(LEVEL_LINK_MAX_BYTES, '1'),
+    };
+    for (const std::string& bytes : cases) {
+        std::string back = "junk";
+        const std::string payload = encoded(bytes);
+        EXPECT_EQ(payload.find_first_not_of(
+                      "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789-_"),
+                  std::string::npos);
+        ASSERT_EQ(level_link_decode(payload, back), LEVEL_LINK_OK) << bytes.size();
+        EXPECT_TRUE(back == bytes) << bytes.size();
+    }
+    std::string payload = "x";
+    EXPECT_FALSE(level_link_encode(std::string(LEVEL_LINK_MAX_BYTES + 1, '1'), payload));
+    // The shipped level fits a link that any chat or mail program keeps whole.
+    EXPECT_LT(encoded(shipped_level()).size(), 1000U);
+}
+
+TEST(LevelLinkTest, TheLevelIsFoundInEveryFormALinkIsPastedIn) {
+    const struct {
+        const char* link;
+        const char* payload;
+    } cases[] = {
+        {"http://127.0.0.1:8000/carblast.html#level=AbC-_9", "AbC-_9"},
+        {"carblast.html#level=AbC", "AbC"},
+        {"#level=AbC", "AbC"},
+        {"level=AbC", "AbC"},
+        {"AbC", "AbC"},
+        {"  AbC\n", "AbC"},
+        {"https://example.org/carblast.html#level=", ""},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(level_link_payload(c.link), c.payload) << c.link;
+    }
+}
+
+TEST(LevelLinkTest, DamagedAndOversizedLinksAreRefused) {
+    const std::string level = encoded("1,2,3\n");
+    std::string trailing = raw_deflate("1,2,3\n") + "x";
+    const struct {
+        const char* name;
+        std::string payload;
+        LevelLinkStatus status;
+    } cases[] = {
+        {"a character outside the alphabet", level + "!", LEVEL_LINK_NOT_BASE64URL},
+        {"standard base64's plus", "ab+c", LEVEL_LINK_NOT_BASE64URL},
+        {"padding", base64url("ab") + "=", LEVEL_LINK_NOT_BASE64URL},
+        {"a length no encoder makes", "abcde", LEVEL_LINK_NOT_BASE64URL},
+        {"low bits left over", "AB", LEVEL_LINK_NOT_BASE64URL},
+        {"empty", "", LEVEL_LINK_NOT_DEFLATE},
+        {"not DEFLATE", base64url("hello, world"), LEVEL_LINK_NOT_DEFLATE},
+        {"cut short", encoded(shipped_level()).substr(0, 400), LEVEL_LINK_NOT_DEFLATE},
+        {"bytes after the stream", base64url(trailing), LEVEL_LINK_NOT_DEFLATE},
+        {"zlib header", base64url(std::string("\x78\xDA", 2) + raw_deflate("1")),
+         LEVEL_LINK_NOT_DEFLATE},
+        {"one byte over the limit",
+         base64url(raw_deflate(std::string(LEVEL_LINK_MAX_BYTES + 1, 'x'))), LEVEL_LINK_TOO_LARGE},
+        {"a small link of 64 MiB", base64url(raw_deflate(std::string(size_t{64} << 20, '\0'))),
+         LEVEL_LINK_TOO_LARGE},
+    };
+    for (const auto& c : cases) {
+        std::string bytes = "left over";
+        EXPECT_EQ(level_link_decode(c.payload, bytes), c.status) << c.name;
+        EXPECT_TRUE(bytes.empty()) << c.name;
+        EXPECT_NE(std::string(level_link_message(c.status)).find("link"), std::string::npos);
+    }
+}
+
+struct CheckRun {
+    int exit_code;
+    std::string output;
+};
+
+CheckRun run_check(const std::string& arguments) {
+    const std::string command = std::string("'") + CARBLAST_CHECK + "' " + arguments + " 2>&1";
+    CheckRun run{-1, ""};
+    std::FILE* pipe = popen(command.c_str(), "r");
+    if (pipe == nullptr) {
+        return run;
+    }
+    std::array<char, 4096> buffer{};
+    size_t got = 0;
+    while ((got = std::fread(buffer.data(), 1, buffer.size(), pipe)) > 0) {
+        run.output.append(buffer.data(), got);
+    }
+    const int status = pclose(pipe);
+    run.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return run;
+}
+
+std::string read_file(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+class LinkCommandTest : public DataFilesTest {};
+
+TEST_F(LinkCommandTest, LinkAndUnlinkGiveBackTheSameFile) {
+    const std::string level = shipped_level() + "\r\n  ,odd bytes \x01\xFF";
+    const std::string path = write_file("lev1.dat", level);
+    const CheckRun made =
+        run_check("link '" + path + "' --base 'http://127.0.0.1:8000/carblast.html#x'");
+    ASSERT_EQ(made.exit_code, 0) << made.output;
+    ASSERT_EQ(made.output.rfind("http://127.0.0.1:8000/carblast.html#level=", 0), 0U)
+        << made.output;
+    const std::string url = made.output.substr(0, made.output.size() - 1);
+    const std::string back = (folder_ / "back.dat").string();
+    const CheckRun read = run_check("unlink '" + url + "' -o '" + back + "'");
+    ASSERT_EQ(read.exit_code, 0) << read.output;
+    EXPECT_TRUE(read_file(back) == level);
+    // The default base is the game page beside the workshop.
+    EXPECT_EQ(run_check("link '" + path + "'").output.rfind("carblast.html#level=", 0), 0U);
+}
+
+TEST_F(LinkCommandTest, ARefusedLinkSaysWhyAndWritesNothing) {
+    const std::string out = (folder_ / "out.dat").string();
+    const CheckRun bad = run_check("unlink '#level=no!' -o '" + out + "'");
+    EXPECT_EQ(bad.exit_code, 1);
+    EXPECT_NE(bad.output.find("This level link is damaged"), std::string::npos) << bad.output;
+    EXPECT_FALSE(std::ifstream(out).good());
+    EXPECT_EQ(run_check("link '" + missing_file() + "'").exit_code, 2);
+    EXPECT_EQ(run_check("link '" + folder_.string() + "'").exit_code, 2);
+    EXPECT_EQ(run_check("unlink AAAA").exit_code, 64);
+    EXPECT_EQ(run_check("link").exit_code, 64);
+}
+
+}  // namespace

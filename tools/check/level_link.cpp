@@ -1,0 +1,194 @@
+#include "level_link.h"
+
+#include <zlib.h>
+
+#include <array>
+#include <limits>
+
+namespace {
+
+constexpr std::string_view ALPHABET =
+    "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789-_";
+
+// The value of one base64url character, or 64 for any other byte.
+uint32_t sextet(char c) {
+    if (c >= 'A' && c <= 'Z') {
+        return static_cast<uint32_t>(c - 'A');
+    }
+    if (c >= 'a' && c <= 'z') {
+        return static_cast<uint32_t>(c - 'a' + 26);
+    }
+    if (c >= '0' && c <= '9') {
+        return static_cast<uint32_t>(c - '0' + 52);
+    }
+    if (c == '-') {
+        return 62;
+    }
+    if (c == '_') {
+        return 63;
+    }
+    return 64;
+}
+
+std::string base64url(std::string_view bytes) {
+    std::string out;
+    out.reserve((bytes.size() * 4 + 2) / 3);
+    size_t k = 0;
+    const auto at = [&bytes](size_t i) {
+        return static_cast<uint32_t>(static_cast<uint8_t>(bytes[i]));
+    };
+    for (; k + 3 <= bytes.size(); k += 3) {
+        const uint32_t v = at(k) << 16 | at(k + 1) << 8 | at(k + 2);
+        for (int shift = 18; shift >= 0; shift -= 6) {
+            out += ALPHABET[(v >> shift) & 63U];
+        }
+    }
+    const size_t rest = bytes.size() - k;
+    if (rest > 0) {
+        const uint32_t v = at(k) << 16 | (rest == 2 ? at(k + 1) << 8 : 0U);
+        out += ALPHABET[(v >> 18) & 63U];
+        out += ALPHABET[(v >> 12) & 63U];
+        if (rest == 2) {
+            out += ALPHABET[(v >> 6) & 63U];
+        }
+    }
+    return out;
+}
+
+// Strict: no padding, no other characters, and the unused low bits of the
+// last character zero, so that every byte string has exactly one spelling.
+bool unbase64url(std::string_view text, std::string& out) {
+    if (text.size() % 4 == 1) {
+        return false;
+    }
+    out.clear();
+    out.reserve(text.size() / 4 * 3 + 2);
+    uint32_t acc = 0;
+    int32_t bits = 0;
+    for (const char c : text) {
+        const uint32_t v = sextet(c);
+        if (v == 64) {
+            return false;
+        }
+        acc = (acc << 6 | v) & 0xFFFFFFU;
+        bits += 6;
+        if (bits >= 8) {
+            bits -= 8;
+            out += static_cast<char>(static_cast<uint8_t>(acc >> bits));
+        }
+    }
+    return (acc & ((1U << bits) - 1U)) == 0;
+}
+
+}  // namespace
+
+bool level_link_encode(std::string_view bytes, std::string& payload) {
+    payload.clear();
+    if (bytes.size() > LEVEL_LINK_MAX_BYTES) {
+        return false;
+    }
+    z_stream s{};
+    if (deflateInit2(&s, 9, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY) != Z_OK) {
+        return false;
+    }
+    std::string packed(deflateBound(&s, static_cast<uLong>(bytes.size())), '\0');
+    // zlib's interface is not const-correct; it never writes next_in.
+    s.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(bytes.data()));
+    s.avail_in = static_cast<uInt>(bytes.size());
+    s.next_out = reinterpret_cast<Bytef*>(packed.data());
+    s.avail_out = static_cast<uInt>(packed.size());
+    const int result = deflate(&s, Z_FINISH);
+    const uLong produced = s.total_out;
+    deflateEnd(&s);
+    if (result != Z_STREAM_END) {
+        return false;
+    }
+    packed.resize(produced);
+    payload = base64url(packed);
+    return true;
+}
+
+std::string_view level_link_payload(std::string_view link) {
+    const size_t key = link.find(LEVEL_LINK_KEY);
+    if (key != std::string_view::npos) {
+        link.remove_prefix(key + LEVEL_LINK_KEY.size());
+    } else if (link.substr(0, LEVEL_LINK_KEY.size() - 1) == LEVEL_LINK_KEY.substr(1)) {
+        link.remove_prefix(LEVEL_LINK_KEY.size() - 1);  // "level=..." without the '#'
+    }
+    constexpr std::string_view BLANKS = " \t\r\n";
+    const size_t first = link.find_first_not_of(BLANKS);
+    if (first == std::string_view::npos) {
+        return {};
+    }
+    const size_t last = link.find_last_not_of(BLANKS);
+    return link.substr(first, last - first + 1);
+}
+
+LevelLinkStatus level_link_decode(std::string_view payload, std::string& bytes) {
+    bytes.clear();
+    std::string packed;
+    if (!unbase64url(payload, packed)) {
+        return LEVEL_LINK_NOT_BASE64URL;
+    }
+    if (packed.size() > std::numeric_limits<uInt>::max()) {
+        return LEVEL_LINK_TOO_LARGE;
+    }
+    z_stream s{};
+    if (inflateInit2(&s, -15) != Z_OK) {
+        return LEVEL_LINK_NO_MEMORY;
+    }
+    s.next_in = reinterpret_cast<Bytef*>(packed.data());
+    s.avail_in = static_cast<uInt>(packed.size());
+    // Chunks of output, never more than one past the limit in all: an
+    // output that fills the limit and still has more to give is too large.
+    std::array<Bytef, 16384> chunk{};
+    LevelLinkStatus status = LEVEL_LINK_NOT_DEFLATE;
+    for (;;) {
+        s.next_out = chunk.data();
+        s.avail_out = static_cast<uInt>(chunk.size());
+        const int result = inflate(&s, Z_NO_FLUSH);
+        const size_t got = chunk.size() - s.avail_out;
+        if (bytes.size() + got > LEVEL_LINK_MAX_BYTES) {
+            status = LEVEL_LINK_TOO_LARGE;
+            break;
+        }
+        bytes.append(reinterpret_cast<const char*>(chunk.data()), got);
+        if (result == Z_STREAM_END) {
+            // Bytes after the stream's end are no part of a link we make.
+            status = s.avail_in == 0 ? LEVEL_LINK_OK : LEVEL_LINK_NOT_DEFLATE;
+            break;
+        }
+        if (result == Z_MEM_ERROR) {
+            status = LEVEL_LINK_NO_MEMORY;
+            break;
+        }
+        // Z_BUF_ERROR with input left cannot happen (the output had room);
+        // without input it is a stream cut short.
+        if (result != Z_OK || (got == 0 && s.avail_in == 0)) {
+            break;
+        }
+    }
+    inflateEnd(&s);
+    if (status != LEVEL_LINK_OK) {
+        bytes.clear();
+    }
+    return status;
+}
+
+const char* level_link_message(LevelLinkStatus status) {
+    switch (status) {
+        case LEVEL_LINK_OK:
+            return "The link holds a level.";
+        case LEVEL_LINK_NOT_BASE64URL:
+            return "This level link is damaged: it holds characters a level link never has, or "
+                   "it was cut short.";
+        case LEVEL_LINK_NOT_DEFLATE:
+            return "This level link is damaged: its level cannot be unpacked.";
+        case LEVEL_LINK_TOO_LARGE:
+            return "This level link unpacks to more than 1 MiB, far more than any level, so it "
+                   "is not opened.";
+        case LEVEL_LINK_NO_MEMORY:
+            break;
+    }
+    return "There is not enough memory to unpack this level link.";
+}

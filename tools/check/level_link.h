@@ -1,0 +1,46 @@
+// The level link: a level file's bytes carried in a URL fragment,
+// "#level=" followed by the bytes compressed as a raw DEFLATE stream (no
+// zlib or gzip header) and written in base64url without padding. The game
+// page and the workshop read the same links in the browser (level-link.js);
+// carblast-check link and unlink make and read them here.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+// A link that inflates to more than this is refused: a short link must not
+// be able to fill memory.
+inline constexpr size_t LEVEL_LINK_MAX_BYTES = size_t{1} << 20;
+
+// What a link's fragment starts with.
+inline constexpr std::string_view LEVEL_LINK_KEY = "#level=";
+
+enum LevelLinkStatus : int32_t {
+    LEVEL_LINK_OK,
+    LEVEL_LINK_NOT_BASE64URL,  // a character outside A-Z a-z 0-9 - _, or a length no
+                               // encoder makes
+    LEVEL_LINK_NOT_DEFLATE,    // not one whole raw DEFLATE stream and nothing after it
+    LEVEL_LINK_TOO_LARGE,      // inflates to more than LEVEL_LINK_MAX_BYTES
+    LEVEL_LINK_NO_MEMORY,
+};
+
+// Compresses bytes (at most LEVEL_LINK_MAX_BYTES; more gives false) at
+// level 9 and writes the payload, the text after "#level=". False only when
+// zlib fails.
+bool level_link_encode(std::string_view bytes, std::string& payload);
+
+// The payload of a link: after "#level=" when the text holds it (a whole
+// URL or just its fragment), otherwise the whole text, blanks around it
+// removed.
+std::string_view level_link_payload(std::string_view link);
+
+// Decodes a payload into the level file's bytes. Inflation is streamed and
+// stops as soon as the output would pass LEVEL_LINK_MAX_BYTES, so memory
+// stays bounded whatever the payload claims. bytes is empty unless the
+// result is LEVEL_LINK_OK.
+LevelLinkStatus level_link_decode(std::string_view payload, std::string& bytes);
+
+// One sentence for a level maker on why a link was refused.
+const char* level_link_message(LevelLinkStatus status);

@@ -1,0 +1,354 @@
+// The level workshop in Debian's headless Chromium, as a level maker uses it:
+// paint a wall, play the level in the game page and drive into the wall,
+// save, open files, share links, and the links and files that must be
+// refused or shown as plain text. Waits in the game count frames.
+//
+// What it relies on in the shipped level: the car starts at cell (1, 1)
+// facing west, and columns 1 to 12 of rows 1 to 5 are floor.
+import assert from 'node:assert/strict';
+import { execFileSync } from 'node:child_process';
+import { existsSync } from 'node:fs';
+import { mkdtemp, readFile, rm, stat, writeFile } from 'node:fs/promises';
+import os from 'node:os';
+import path from 'node:path';
+import { after, before, test } from 'node:test';
+import { fileURLToPath } from 'node:url';
+import { deflateRawSync } from 'node:zlib';
+
+import { chromium } from 'playwright-core';
+
+import { pageUrl, startServer } from '../serve.mjs';
+
+const here = path.dirname(fileURLToPath(import.meta.url));
+const root = path.resolve(here, '..', '..');
+const buildDir = path.join(root, 'build', 'web');
+// The desktop tool, when a build of it is there (make test builds it first).
+const CHECK = path.join(root, 'build', 'dev', 'carblast-check');
+const SCREENSHOT = process.env.CARBLAST_WORKSHOP_PNG;
+
+const CHROMIUM_ARGS = [
+  '--no-sandbox',
+  '--disable-gpu',
+  '--disable-background-networking',
+  '--disable-component-update',
+  '--disable-sync',
+  '--no-first-run',
+];
+
+const W = 80;
+const H = 60;
+const CELL = 8;
+const FLOOR = [0, 0, 170];
+const RED = [170, 0, 0]; // palette colour 4
+const WALL_X = 8; // the wall painted across the car's way east, rows 1 to 5
+const SENTENCES = {
+  base64: 'This level link is damaged: it holds characters a level link never has, or it was cut short.',
+  deflate: 'This level link is damaged: its level cannot be unpacked.',
+  large: 'This level link unpacks to more than 1 MiB, far more than any level, so it is not opened.',
+};
+
+let server;
+let base;
+let userDataDir;
+let context;
+let page;
+let shipped;
+const problems = [];
+
+const base64url = (bytes) => Buffer.from(bytes).toString('base64url');
+const linkOf = (text) => `${base}carblast.html#level=${base64url(deflateRawSync(Buffer.from(text), { level: 9 }))}`;
+
+// The shipped level's text with cells changed, in the shipped layout.
+function levelText(cells) {
+  const rows = [];
+  for (let y = 0; y < H; ++y) {
+    rows.push(cells.slice(y * W, y * W + W).join(','));
+  }
+  return rows.join('\n') + '\n';
+}
+
+async function openEditor(fragment = '') {
+  await page.goto(`${base}editor.html${fragment}`);
+  await page.waitForFunction(() => document.body.dataset.ready === 'true', null, { timeout: 20_000 });
+}
+
+// The page point in the middle of grid cell (x, y).
+async function cellPoint(x, y) {
+  const box = await page.locator('#grid').boundingBox();
+  return { x: box.x + ((x + 0.5) * box.width) / W, y: box.y + ((y + 0.5) * box.height) / H };
+}
+
+async function drag(from, to) {
+  const a = await cellPoint(...from);
+  const b = await cellPoint(...to);
+  await page.mouse.move(a.x, a.y);
+  await page.mouse.down();
+  await page.mouse.move((a.x + b.x) / 2, (a.y + b.y) / 2, { steps: 3 });
+  await page.mouse.move(b.x, b.y, { steps: 3 });
+  await page.mouse.up();
+}
+
+const cells = () => page.evaluate(() => window.workshop.cells());
+const findingTexts = () => page.locator('#findings button').allTextContents();
+
+// ---- the game page (its Module counts frames) ----------------------------
+
+const frames = () => page.evaluate(() => Module.frames);
+
+async function untilShown(n) {
+  await page.waitForFunction((want) => Module.shownFrame >= want, n, { polling: 5, timeout: 20_000 });
+}
+
+async function holdFor(key, count) {
+  const start = (await frames()) + 1;
+  await page.waitForFunction((want) => Module.frames >= want, start, { polling: 5 });
+  await page.keyboard.down(key);
+  await page.waitForFunction((want) => Module.frames >= want, start + count, { polling: 5 });
+  await page.keyboard.up(key);
+  return start + count;
+}
+
+// The colour of every game canvas cell, read from the middle of its block.
+async function gameCells() {
+  return page.evaluate(({ w, h, cell }) => {
+    const all = document.getElementById('canvas').getContext('2d').getImageData(0, 0, w * cell, h * cell).data;
+    const out = [];
+    for (let y = 0; y < h; ++y) {
+      for (let x = 0; x < w; ++x) {
+        const at = ((y * cell + 4) * w * cell + x * cell + 4) * 4;
+        out.push([all[at], all[at + 1], all[at + 2]]);
+      }
+    }
+    return out;
+  }, { w: W, h: H, cell: CELL });
+}
+
+const colourAt = (shot, x, y) => shot[y * W + x];
+
+before(async () => {
+  for (const name of ['editor.html', 'editor.js', 'level-link.js', 'carblast-check.js', 'carblast-check.wasm', 'carblast.html']) {
+    await stat(path.join(buildDir, name)).catch(() => {
+      throw new Error(`${path.join(buildDir, name)} is missing: build it with "make web"`);
+    });
+  }
+  shipped = (await readFile(path.join(root, 'dat', 'map', 'lev1.dat'), 'utf8')).trimEnd().split(/[\n,]/).map(Number);
+  server = await startServer(buildDir);
+  base = pageUrl(server);
+  userDataDir = await mkdtemp(path.join(os.tmpdir(), 'carblast-workshop-'));
+  context = await chromium.launchPersistentContext(userDataDir, {
+    executablePath: '/usr/bin/chromium',
+    headless: true,
+    args: CHROMIUM_ARGS,
+    viewport: { width: 1400, height: 1100 },
+    acceptDownloads: true,
+  });
+  await context.grantPermissions(['clipboard-read', 'clipboard-write'], { origin: base });
+  page = context.pages()[0] ?? (await context.newPage());
+  page.on('pageerror', (error) => problems.push(`page error: ${error.message}`));
+  page.on('dialog', (dialog) => {
+    problems.push(`a dialog opened: ${dialog.message()}`);
+    dialog.dismiss();
+  });
+  page.on('console', (message) => {
+    if (message.type() === 'error') {
+      problems.push(`console error: ${message.text()}`);
+    }
+  });
+});
+
+after(async () => {
+  await context?.close();
+  await new Promise((resolve) => (server ? server.close(resolve) : resolve()));
+  if (userDataDir) {
+    await rm(userDataDir, { recursive: true, force: true });
+  }
+});
+
+test('a wall painted across the car\'s way stops the car in the game, and a shot blasts it', async () => {
+  await openEditor();
+  await page.evaluate(() => localStorage.clear());
+  await page.click('#shipped');
+  assert.deepEqual(await cells(), shipped, 'the workshop starts from the shipped level');
+
+  await page.click('#palette button:has-text("wall: red")');
+  await page.click('[data-tool="line"]');
+  await drag([WALL_X, 1], [WALL_X, 5]);
+  const painted = await cells();
+  for (let y = 1; y <= 5; ++y) {
+    assert.equal(painted[y * W + WALL_X], 4, `cell (${WALL_X}, ${y}) is a red wall`);
+  }
+  assert.equal(painted.filter((v, k) => v !== shipped[k]).length, 5, 'the line changed five cells');
+
+  // Undo and redo, by the keys and by the buttons.
+  await page.keyboard.press('Control+z');
+  assert.deepEqual(await cells(), shipped);
+  await page.keyboard.press('Control+y');
+  assert.deepEqual(await cells(), painted);
+  await page.click('#undo');
+  await page.keyboard.press('Control+Shift+Z');
+  assert.deepEqual(await cells(), painted);
+
+  if (SCREENSHOT) {
+    await page.click('#findings button >> nth=0').catch(() => {});
+    await page.locator('body').screenshot({ path: SCREENSHOT });
+  }
+
+  await Promise.all([page.waitForURL(/carblast\.html#level=/), page.click('#play')]);
+  await untilShown(3);
+  const start = await gameCells();
+  assert.deepEqual(colourAt(start, WALL_X, 3), RED, 'the game draws the painted wall');
+
+  // Backwards, facing west: east until the new wall stops the car at x = 3.
+  const driven = await holdFor('ArrowDown', 10);
+  await untilShown(driven + 1);
+  const stopped = await gameCells();
+  for (let x = 1; x < 3; ++x) {
+    assert.deepEqual(colourAt(stopped, x, 3), FLOOR, `the car has left column ${x}`);
+  }
+  assert.ok([3, 4, 5, 6, 7].some((x) => colourAt(stopped, x, 3).join() !== FLOOR.join()), 'the car stands before the wall');
+  assert.deepEqual(colourAt(stopped, WALL_X, 3), RED, 'the wall still stands');
+
+  // Facing east, a shot hits the wall at once.
+  await holdFor('ArrowRight', 1);
+  await holdFor('ArrowRight', 1);
+  const fired = await holdFor('ControlLeft', 1);
+  await untilShown(fired + 4);
+  const blasted = await gameCells();
+  for (let y = 1; y <= 5; ++y) {
+    assert.deepEqual(colourAt(blasted, WALL_X, y), FLOOR, `the blast cleared (${WALL_X}, ${y})`);
+  }
+  const score = (shot) => [60, 61, 62, 63, 64].map((x) => colourAt(shot, x, 7).join()).join(';');
+  assert.notEqual(score(blasted), score(stopped), 'the score changed');
+
+  // Back to the workshop: the level is as it was left.
+  await Promise.all([page.waitForURL(/editor\.html/), page.click('#level-back')]);
+  await page.waitForFunction(() => document.body.dataset.ready === 'true');
+  assert.deepEqual(await cells(), painted, 'Back returns to the same cells');
+  // A reload too, from local storage.
+  await page.reload();
+  await page.waitForFunction(() => document.body.dataset.ready === 'true');
+  assert.deepEqual(await cells(), painted, 'a reload keeps the level');
+  assert.deepEqual(problems, []);
+});
+
+test('Save downloads lev1.dat in the shipped layout, which lint --strict accepts', async () => {
+  await openEditor();
+  const expected = levelText(await cells());
+  const [download] = await Promise.all([page.waitForEvent('download'), page.click('#save')]);
+  assert.equal(download.suggestedFilename(), 'lev1.dat');
+  const saved = await readFile(await download.path(), 'utf8');
+  assert.equal(saved, expected);
+  assert.equal(saved.split('\n').length, 61, '60 lines, each ending in LF');
+  assert.equal(await page.locator('#lint-summary').textContent(),
+    'no findings: carblast-check lint --strict accepts this level.');
+  if (existsSync(CHECK)) {
+    const file = path.join(userDataDir, 'lev1.dat');
+    await writeFile(file, saved);
+    execFileSync(CHECK, ['lint', '--strict', file]); // throws on a non-zero exit
+  }
+});
+
+test('Open reads a file with the game\'s reader and lint explains a trailing comma', async () => {
+  await openEditor();
+  const lines = levelText(shipped).split('\n');
+  lines[2] += ',';
+  await page.setInputFiles('#file', { name: 'lev1.dat', mimeType: 'text/plain', buffer: Buffer.from(lines.join('\n')) });
+  await page.waitForFunction(() => document.querySelectorAll('#findings button').length > 0);
+  const texts = await findingTexts();
+  assert.ok(texts.some((t) => t.startsWith('line 3, column 160') && t.includes('line 3 ends with a comma')), texts.join('\n'));
+  // What the game reads: every cell after line 3 shifted by one.
+  const read = await cells();
+  assert.equal(read[3 * W], 0, 'the comma\'s empty field reads as 0 at (0, 3)');
+  assert.equal(read[3 * W + 1], shipped[3 * W]);
+  // The finding's cell is highlighted when it is chosen.
+  await page.click('#findings button >> nth=0');
+  assert.equal(await page.locator('#findings button[aria-current="true"]').count(), 1);
+});
+
+test('a link round trip: editor, game page, Back, the same cells; carblast-check reads the link', async () => {
+  await openEditor();
+  await page.click('#palette button:has-text("wall: light green")');
+  await page.click('[data-tool="fill-rect"]');
+  await drag([30, 20], [40, 25]);
+  const made = await cells();
+  await page.click('#share');
+  const link = await page.locator('#share-link').inputValue();
+  assert.match(link, /^http:\/\/127\.0\.0\.1:\d+\/carblast\.html#level=[A-Za-z0-9_-]+$/);
+  assert.equal(await page.evaluate(() => navigator.clipboard.readText()), link, 'the link is on the clipboard');
+  if (existsSync(CHECK)) {
+    const back = path.join(userDataDir, 'from-link.dat');
+    execFileSync(CHECK, ['unlink', link, '-o', back]);
+    assert.equal(await readFile(back, 'utf8'), levelText(made), 'carblast-check unlink gives the level back');
+  }
+
+  await Promise.all([page.waitForURL(link), page.click('#play')]);
+  await untilShown(3);
+  const shot = await gameCells();
+  assert.deepEqual(colourAt(shot, 35, 22), [85, 255, 85], 'the game page plays the level');
+  await Promise.all([page.waitForURL(/editor\.html/), page.click('#level-back')]);
+  await page.waitForFunction(() => document.body.dataset.ready === 'true');
+  assert.deepEqual(await cells(), made);
+
+  // A link made by carblast-check from a file plays in the page too.
+  if (existsSync(CHECK)) {
+    const file = path.join(userDataDir, 'made.dat');
+    await writeFile(file, levelText(made.map((v, k) => (k === 22 * W + 35 ? 14 : v))));
+    const fromTool = execFileSync(CHECK, ['link', file, '--base', `${base}carblast.html`], { encoding: 'utf8' }).trim();
+    await page.goto(fromTool);
+    await untilShown(3);
+    assert.deepEqual(colourAt(await gameCells(), 35, 22), [255, 255, 85], 'a carblast-check link plays');
+    assert.equal(await page.locator('#level-back').count(), 0, 'no Back link for a level from elsewhere');
+    assert.equal(await page.locator('#make-level').getAttribute('href'), 'editor.html');
+  }
+  assert.deepEqual(problems, []);
+});
+
+test('refused links give one sentence and a way to play the shipped level, and nothing crashes', async () => {
+  const cases = [
+    ['bad base64url', `${base}carblast.html#level=abc!def`, SENTENCES.base64],
+    ['bad DEFLATE', `${base}carblast.html#level=${base64url(Buffer.from('hello, level'))}`, SENTENCES.deflate],
+    ['a 2 MiB inflation', `${base}carblast.html#level=${base64url(deflateRawSync(Buffer.alloc(2 << 20, 49)))}`, SENTENCES.large],
+  ];
+  for (const [name, url, sentence] of cases) {
+    await page.goto('about:blank');
+    await page.goto(url);
+    await page.waitForSelector('#level-refused', { timeout: 10_000 });
+    assert.equal(await page.locator('#level-refused p').textContent(), sentence, name);
+    assert.equal(await page.evaluate(() => Module.frames), 0, `${name}: the game did not start`);
+    await Promise.all([page.waitForURL(`${base}carblast.html`), page.click('#play-shipped')]);
+    await untilShown(2);
+    // The workshop refuses the same link with the same sentence and keeps a level.
+    await openEditor(url.slice(url.indexOf('#')));
+    assert.equal((await page.locator('#message').textContent()).startsWith(sentence), true, name);
+    assert.equal((await cells()).length, W * H);
+  }
+  assert.deepEqual(problems, []);
+});
+
+test('HTML in a level file or a link shows as text', async () => {
+  const html = '<img src=x onerror=alert(1)>';
+  const level = `${html}\n${levelText(shipped).slice(2)}`;
+  await openEditor();
+  await page.setInputFiles('#file', { name: '<b>bold</b>.dat', mimeType: 'text/plain', buffer: Buffer.from(level) });
+  await page.waitForFunction(() => document.querySelectorAll('#findings button').length > 0);
+  const texts = (await findingTexts()).join('\n');
+  assert.match(texts, /'<img' is not a well-formed number/);
+  assert.match(await page.locator('#message').textContent(), /<b>bold<\/b>\.dat/);
+  assert.equal(await page.locator('img, b').count(), 0, 'no element was made from the text');
+
+  // Dropped on the page, the same.
+  await page.evaluate(async (text) => {
+    const transfer = new DataTransfer();
+    transfer.items.add(new File([text], 'dropped.dat', { type: 'text/plain' }));
+    document.dispatchEvent(new DragEvent('drop', { dataTransfer: transfer, bubbles: true, cancelable: true }));
+  }, level.replace('<img', '<svg onload=alert(2)'));
+  await page.waitForFunction(() => document.getElementById('message').textContent.includes('dropped.dat'));
+  assert.match((await findingTexts()).join('\n'), /'<svg' is not a well-formed number/);
+
+  await page.goto(linkOf(level));
+  await untilShown(3);
+  await openEditor(new URL(linkOf(level)).hash);
+  assert.match((await findingTexts()).join('\n'), /'<img'/);
+  assert.equal(await page.locator('img, svg').count(), 0);
+  assert.deepEqual(problems, []);
+});

@@ -1,6 +1,7 @@
 // The level-link decoder on arbitrary text, as a page or carblast-check
-// unlink meets it: it gives a level of at most 1 MiB or a refusal, and a
-// level it gives comes back byte for byte through the encoder.
+// unlink meets it, and on arbitrary compressed bytes: it gives a level of at
+// most 1 MiB or a refusal, and a level it gives comes back byte for byte
+// through the encoder.
 #include <string>
 #include <string_view>
 
@@ -21,6 +22,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         FUZZ_CHECK(level_link_decode(payload, again) == LEVEL_LINK_OK);
         FUZZ_CHECK(again == bytes);
     }
+    // The input as the compressed stream itself, which the text above
+    // rarely reaches through base64url: inflation of anything, bombs
+    // included, stays inside the limit.
+    std::string raw;
+    const LevelLinkStatus raw_status = level_link_decode(level_link_base64url(text), raw);
+    FUZZ_CHECK(raw.size() <= LEVEL_LINK_MAX_BYTES);
+    FUZZ_CHECK(raw_status == LEVEL_LINK_OK || raw.empty());
+    FUZZ_CHECK(raw_status != LEVEL_LINK_NOT_BASE64URL);
     // The input as a level file's bytes: every file of up to 1 MiB travels.
     std::string payload;
     FUZZ_CHECK(level_link_encode(text, payload));

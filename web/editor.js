@@ -477,6 +477,7 @@
     } else {
       render();
     }
+    showCell(cellAt(event));
   }
   canvas.addEventListener('pointerup', function (event) { endStroke(event, true); });
   canvas.addEventListener('pointercancel', function (event) { endStroke(event, false); });

@@ -82,6 +82,10 @@ bool unbase64url(std::string_view text, std::string& out) {
 
 }  // namespace
 
+std::string level_link_base64url(std::string_view bytes) {
+    return base64url(bytes);
+}
+
 bool level_link_encode(std::string_view bytes, std::string& payload) {
     payload.clear();
     if (bytes.size() > LEVEL_LINK_MAX_BYTES) {

@@ -31,6 +31,9 @@ enum LevelLinkStatus : int32_t {
 // zlib fails.
 bool level_link_encode(std::string_view bytes, std::string& payload);
 
+// bytes in base64url without padding, as a payload writes them.
+std::string level_link_base64url(std::string_view bytes);
+
 // The payload of a link: after "#level=" when the text holds it (a whole
 // URL or just its fragment), otherwise the whole text, blanks around it
 // removed.

@@ -188,9 +188,18 @@ test('a wall painted across the car\'s way stops the car in the game, and a shot
   await page.keyboard.press('Control+Shift+Z');
   assert.deepEqual(await cells(), painted);
 
+  // The README's picture: the wall, and one finding chosen.
   if (SCREENSHOT) {
-    await page.click('#findings button >> nth=0').catch(() => {});
-    await page.locator('body').screenshot({ path: SCREENSHOT });
+    await page.click('#palette button:has-text("invisible wall")');
+    await page.click('[data-tool="pencil"]');
+    await drag([30, 14], [30, 14]);
+    await page.click('#findings button >> nth=0');
+    const hover = await cellPoint(WALL_X, 3);
+    await page.mouse.move(hover.x, hover.y);
+    await page.screenshot({ path: SCREENSHOT, clip: { x: 140, y: 0, width: 1120, height: 840 } });
+    await page.keyboard.press('Control+z');
+    await page.click('#palette button:has-text("wall: red")');
+    assert.deepEqual(await cells(), painted);
   }
 
   await Promise.all([page.waitForURL(/carblast\.html#level=/), page.click('#play')]);
@@ -323,6 +332,45 @@ test('refused links give one sentence and a way to play the shipped level, and n
     assert.equal((await cells()).length, W * H);
   }
   assert.deepEqual(problems, []);
+});
+
+test('a finger on a phone and a pen paint too', async () => {
+  const phone = await context.newPage();
+  phone.on('pageerror', (error) => problems.push(`page error: ${error.message}`));
+  const cdp = await context.newCDPSession(phone);
+  await cdp.send('Emulation.setDeviceMetricsOverride', { width: 390, height: 844, deviceScaleFactor: 3, mobile: true });
+  await cdp.send('Emulation.setTouchEmulationEnabled', { enabled: true, maxTouchPoints: 5 });
+  await phone.goto(`${base}editor.html`);
+  await phone.waitForFunction(() => document.body.dataset.ready === 'true');
+  await phone.evaluate(() => document.querySelector('#palette button[data-value="14"]').click());
+  await phone.evaluate(() => document.querySelector('[data-tool="pencil"]').click());
+  const box = await phone.locator('#grid').boundingBox();
+  assert.ok(box.width <= 390, 'the grid fits the phone\'s width');
+  const point = (x, y) => ({ x: box.x + ((x + 0.5) * box.width) / W, y: box.y + ((y + 0.5) * box.height) / H });
+  const before = await phone.evaluate(() => window.workshop.cells());
+  const scroll = await phone.evaluate(() => window.scrollY);
+  await cdp.send('Input.dispatchTouchEvent', { type: 'touchStart', touchPoints: [point(20, 30)] });
+  for (const x of [22, 25, 28, 30]) {
+    await cdp.send('Input.dispatchTouchEvent', { type: 'touchMove', touchPoints: [point(x, 30)] });
+  }
+  await cdp.send('Input.dispatchTouchEvent', { type: 'touchEnd', touchPoints: [] });
+  let after = await phone.evaluate(() => window.workshop.cells());
+  for (let x = 20; x <= 30; ++x) {
+    assert.equal(after[30 * W + x], 14, `the finger painted (${x}, 30)`);
+  }
+  assert.equal(await phone.evaluate(() => window.scrollY), scroll, 'painting does not scroll the page');
+
+  // A pen: pointer events of type pen.
+  for (const [type, x] of [['mousePressed', 20], ['mouseMoved', 25], ['mouseReleased', 25]]) {
+    await cdp.send('Input.dispatchMouseEvent', { type, ...point(x, 40), button: 'left', buttons: type === 'mouseReleased' ? 0 : 1, clickCount: 1, pointerType: 'pen' });
+  }
+  after = await phone.evaluate(() => window.workshop.cells());
+  for (let x = 20; x <= 25; ++x) {
+    assert.equal(after[40 * W + x], 14, `the pen painted (${x}, 40)`);
+  }
+  const painted = (k) => (k >= 30 * W + 20 && k <= 30 * W + 30) || (k >= 40 * W + 20 && k <= 40 * W + 25);
+  assert.ok(after.every((v, k) => v === before[k] || painted(k)), 'nothing else changed');
+  await phone.close();
 });
 
 test('HTML in a level file or a link shows as text', async () => {

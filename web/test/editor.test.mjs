@@ -281,6 +281,7 @@ test('a link round trip: editor, game page, Back, the same cells; carblast-check
   await drag([30, 20], [40, 25]);
   const made = await cells();
   await page.click('#share');
+  await page.waitForFunction(() => /copied/.test(document.getElementById('message').textContent));
   const link = await page.locator('#share-link').inputValue();
   assert.match(link, /^http:\/\/127\.0\.0\.1:\d+\/carblast\.html#level=[A-Za-z0-9_-]+$/);
   assert.equal(await page.evaluate(() => navigator.clipboard.readText()), link, 'the link is on the clipboard');

@@ -223,10 +223,10 @@ var LevelLink = (function () {
         refusal = error instanceof LevelLinkError ? error : new LevelLinkError('deflate');
       });
     Module.preRun = [].concat(Module.preRun || [], function () {
-      addRunDependency('level-link');
+      Module.addRunDependency('level-link');
       unpacking.then(function () {
         if (refusal === null) {
-          removeRunDependency('level-link');
+          Module.removeRunDependency('level-link');
           return;
         }
         // The game never starts: the sentence and a way on take its place.
@@ -252,7 +252,8 @@ var LevelLink = (function () {
     // over any more.
     var initialized = Module.onRuntimeInitialized;
     Module.onRuntimeInitialized = function () {
-      FS.writeFile('dat/map/lev1.dat', level);
+      var files = typeof FS !== 'undefined' ? FS : Module.FS;
+      files.writeFile('dat/map/lev1.dat', level);
       Module.levelFromLink = true;
       if (initialized) {
         initialized.apply(this, arguments);

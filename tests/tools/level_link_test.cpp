@@ -3,6 +3,7 @@
 #include "level_link.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <zlib.h>
 
@@ -197,6 +198,12 @@ TEST_F(LinkCommandTest, ARefusedLinkSaysWhyAndWritesNothing) {
     EXPECT_FALSE(std::ifstream(out).good());
     EXPECT_EQ(run_check("link '" + missing_file() + "'").exit_code, 2);
     EXPECT_EQ(run_check("link '" + folder_.string() + "'").exit_code, 2);
+    // A FIFO nobody writes to is refused at once, not waited on.
+    const std::string fifo = (folder_ / "fifo.dat").string();
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    const CheckRun waited = run_check("link '" + fifo + "'");
+    EXPECT_EQ(waited.exit_code, 2);
+    EXPECT_NE(waited.output.find("not a regular file"), std::string::npos) << waited.output;
     EXPECT_EQ(run_check("unlink AAAA").exit_code, 64);
     EXPECT_EQ(run_check("link").exit_code, 64);
 }

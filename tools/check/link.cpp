@@ -4,7 +4,9 @@
 // link prints the level link of a level file, so that a level made in a
 // text editor can be shared like one made in the workshop; unlink writes
 // the level file a link holds, byte for byte.
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
@@ -30,16 +32,24 @@ int usage(const char* command, const char* usage_line, const char* message, cons
 // Reads a regular file of at most LEVEL_LINK_MAX_BYTES. A message on
 // standard error and false otherwise.
 bool read_level_file(const char* path, std::string& bytes) {
-    std::FILE* file = std::fopen(path, "rb");
-    if (file == nullptr) {
+    // Without O_NONBLOCK, opening a FIFO would wait for a writer forever.
+    const int fd = open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
         std::fprintf(stderr, "carblast-check link: %s: cannot open: %s\n", path,
                      std::strerror(errno));
         return false;
     }
     struct stat info {};
-    if (fstat(fileno(file), &info) != 0 || !S_ISREG(info.st_mode)) {
+    if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
         std::fprintf(stderr, "carblast-check link: %s: cannot open: not a regular file\n", path);
-        std::fclose(file);
+        close(fd);
+        return false;
+    }
+    std::FILE* file = fdopen(fd, "rb");
+    if (file == nullptr) {
+        std::fprintf(stderr, "carblast-check link: %s: cannot open: %s\n", path,
+                     std::strerror(errno));
+        close(fd);
         return false;
     }
     bytes.clear();

@@ -27,9 +27,7 @@
 
 // Shows rows first_row..first_row + row_count - 1 of the RGBA picture: they
 // go into the page's picture (640 x 480, the framebuffer's own size), and the
-// page enlarges those rows onto the canvas it shows. Notes which frame the
-// picture now holds, and when the first game frame came up (milliseconds
-// since the page began to load).
+// page enlarges those rows onto the canvas it shows.
 EM_JS(void, web_show_rows, (const uint8_t* rgba, int32_t width, int32_t first_row,
                             int32_t row_count), {
     var picture = Module['picture'];
@@ -43,6 +41,11 @@ EM_JS(void, web_show_rows, (const uint8_t* rgba, int32_t width, int32_t first_ro
         Module['onRows'](first_row, row_count);
     }
     Module['shownPictures'] = (Module['shownPictures'] | 0) + 1;
+});
+
+// The page's picture is that of the latest finished frame, whether or not
+// any row had to change for it.
+EM_JS(void, web_picture_current, (), {
     Module['shownFrame'] = Module['frames'] | 0;
     if (Module['frames'] > 0 && !Module['firstFrameShownMs']) {
         Module['firstFrameShownMs'] = performance.now();
@@ -403,6 +406,7 @@ void show_changed_rows(Web& w) {
     }
     w.dirty_first = -1;
     w.dirty_last = -1;
+    web_picture_current();
 }
 
 // Every 10 ms, between the game's steps: what the window thread does.

@@ -3,12 +3,15 @@
 // The browser runs everything on one thread. The game's blocking frame loop
 // runs as written: every sleep goes through emscripten_sleep, which Asyncify
 // turns into a return to the browser's event loop and a resumption later. While
-// the game sleeps, the browser runs the key and pointer handlers and the 10 ms
-// refresh. The handlers only record key states and queue events, so nothing
-// re-enters the game; the refresh samples the keys and shows the framebuffer
-// rows that changed, the work the window thread does in the window backend.
+// the game sleeps, the browser runs the key, pointer and touch handlers. They
+// only record key states and queue events, so nothing re-enters the game.
+// Every sleep lasts one 10 ms refresh period at least, and each wake-up first
+// runs the refresh: it samples the keys and controllers and shows the
+// framebuffer rows that changed, the work the window thread does in the
+// window backend. The game always sleeps between frames, so the refresh keeps
+// its pace with no timer of its own, and an idle page wakes 100 times a
+// second, no more.
 #include <emscripten.h>
-#include <emscripten/eventloop.h>
 #include <emscripten/html5.h>
 
 #include <array>
@@ -52,12 +55,32 @@ EM_JS(void, web_picture_current, (), {
     }
 });
 
+// Browsers list a controller only once it has been used on the page, and say
+// so with a gamepadconnected event; until then there is nothing to poll, and
+// an idle page does not ask a hundred times a second.
+EM_JS(void, web_watch_gamepads, (), {
+    if (Module['gamepadSeen'] !== undefined) {
+        return;
+    }
+    Module['gamepadSeen'] = false;
+    window.addEventListener('gamepadconnected', function() { Module['gamepadSeen'] = true; });
+    try {
+        var pads = navigator.getGamepads ? navigator.getGamepads() : [];
+        for (var p = 0; p < pads.length; ++p) {
+            if (pads[p]) {
+                Module['gamepadSeen'] = true;
+            }
+        }
+    } catch (e) {
+    }
+});
+
 // The controllers' buttons that the game hears, merged over every connected
 // controller with the standard layout: bit 0 Up, 1 Down, 2 Left, 3 Right
 // (the D-pad, or the left stick past a third of its travel; a diagonal gives
 // two), 4 fire (A, B, X, Y, the shoulder buttons), 5 Esc (Start, Back).
 EM_JS(int32_t, web_gamepad_bits, (), {
-    if (!navigator.getGamepads) {
+    if (!Module['gamepadSeen'] || !navigator.getGamepads) {
         return 0;
     }
     var pads;
@@ -110,8 +133,7 @@ EM_JS(void, web_game_ended, (int32_t code), {
 namespace {
 
 constexpr const char* CANVAS = "#canvas";
-constexpr double REFRESH_MS = 10.0;
-constexpr int32_t WAIT_STEP_MS = 50;
+constexpr int32_t REFRESH_MS = 10;
 constexpr int32_t KEY_SPACE = 57;
 
 struct Web {
@@ -125,7 +147,6 @@ struct Web {
     int32_t dirty_last = -1;
     KeyStates keys;
     EventRing ring;
-    long refresh_timer = 0;
     int32_t pad_bits = 0;  // the controllers' buttons as the latest sample left them
     bool open = false;
 };
@@ -409,8 +430,8 @@ void show_changed_rows(Web& w) {
     web_picture_current();
 }
 
-// Every 10 ms, between the game's steps: what the window thread does.
-void refresh(void* /*user_data*/) {
+// Every 10 ms, as the game wakes from a sleep: what the window thread does.
+void refresh() {
     Web& w = state();
     if (w.lock_depth != 0) {
         return;  // the game holds the framebuffer; the next refresh will do
@@ -447,7 +468,7 @@ int32_t screen_open(int32_t /*width*/, int32_t /*height*/, int32_t /*bits_per_pi
         // Key repeats and pointer moves must not bury a Ctrl release.
         w.ring.coalesce = true;
         set_handlers(true);
-        w.refresh_timer = emscripten_set_interval(refresh, REFRESH_MS, nullptr);
+        web_watch_gamepads();
         w.open = true;
     }
     return 0;
@@ -486,9 +507,19 @@ double clock_seconds() {
     return emscripten_get_now() / 1000.0;
 }
 
+// Departure: a sleep lasts at least one refresh period (10 ms), and ends
+// with a refresh. The game sleeps 1 ms at a time between frames; in a page
+// each sleep is a timer task (the browser makes it 4 ms at best), and those
+// 250 wake-ups a second, beside a 10 ms refresh timer, were most of what an
+// idle page cost. Nothing the game reads but the clock changes between two
+// refreshes, and a frame that starts up to 10 ms late does not shift the
+// next, whose planned time advances from its own.
 void sleep_ms(int32_t ms, int32_t /*kind*/) {
     if (ms > 0) {
-        emscripten_sleep(static_cast<unsigned>(ms));
+        emscripten_sleep(static_cast<unsigned>(ms < REFRESH_MS ? REFRESH_MS : ms));
+        if (state().open) {
+            refresh();
+        }
     }
 }
 
@@ -499,8 +530,11 @@ void wait_key(int32_t ms) {
         if (ms >= 0 && waited >= ms) {
             return;
         }
-        emscripten_sleep(WAIT_STEP_MS);
-        waited += WAIT_STEP_MS;
+        emscripten_sleep(static_cast<unsigned>(REFRESH_MS));
+        waited += REFRESH_MS;
+        if (w.open) {
+            refresh();
+        }
     }
     w.keys.typed = false;
 }
@@ -512,7 +546,6 @@ void end_program(int32_t code) {
         if (w.lock_depth == 0 && w.dirty_first >= 0) {
             show_changed_rows(w);
         }
-        emscripten_clear_interval(w.refresh_timer);
         set_handlers(false);
         w.open = false;
     }

@@ -53,6 +53,11 @@ self.addEventListener('fetch', (event) => {
     return;
   }
   event.respondWith((async () => {
+    // A newer worker may have deleted this one's cache while this one still
+    // serves an open page: then the network serves it, and nothing is kept.
+    if (!(await caches.has(CACHE))) {
+      return fetch(event.request);
+    }
     const cache = await caches.open(CACHE);
     if (GAME.includes(name)) {
       const kept = await cache.match(name);

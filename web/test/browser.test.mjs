@@ -5,7 +5,8 @@
 // waits for a shot.
 import assert from 'node:assert/strict';
 import { createRequire } from 'node:module';
-import { stat } from 'node:fs/promises';
+import { copyFile, mkdtemp, readFile, rm, stat, writeFile } from 'node:fs/promises';
+import os from 'node:os';
 import path from 'node:path';
 import { after, before, test } from 'node:test';
 import { fileURLToPath } from 'node:url';
@@ -209,21 +210,50 @@ test('a laptop window: large and crisp, keys drive and fire, Esc ends, Play agai
   }
 });
 
-test('after one visit the game starts with the network off', async () => {
-  const { context, page, problems } = await open({ viewport: LAPTOP });
+test('after one visit the game starts offline, and a new build comes with the next visit', async () => {
+  // A copy of the build that can be changed as a new build would change it.
+  const copy = await mkdtemp(path.join(os.tmpdir(), 'carblast-web-'));
+  for (const name of ['carblast.html', 'carblast.js', 'carblast.wasm', 'carblast.data', 'sw.js',
+    'manifest.webmanifest', 'icon-192.png', 'icon-512.png']) {
+    await copyFile(path.join(buildDir, name), path.join(copy, name));
+  }
+  const copyServer = await startServer(copy);
+  const context = await browser.newContext({ viewport: LAPTOP });
   try {
+    const page = await context.newPage();
+    await page.goto(pageUrl(copyServer));
+    await untilShown(page, 2);
     await page.evaluate(() => navigator.serviceWorker.ready);
-    await page.waitForFunction(() => navigator.serviceWorker.controller !== null || true);
+    await page.waitForFunction(() => navigator.serviceWorker.controller !== null);
+
+    // A new build: another page and another version in the service worker.
+    const html = await readFile(path.join(copy, 'carblast.html'), 'utf8');
+    await writeFile(path.join(copy, 'carblast.html'), html.replace('<title>carblast</title>', '<title>carblast, rebuilt</title>'));
+    const worker = await readFile(path.join(copy, 'sw.js'), 'utf8');
+    await writeFile(path.join(copy, 'sw.js'), worker.replace(/const VERSION = '[^']*'/, "const VERSION = 'rebuilt'"));
+    await page.reload();
+    // The new worker has installed its cache, taken over and dropped the old one.
+    const replaced = async () => page.evaluate(async () => {
+      const registration = await navigator.serviceWorker.getRegistration();
+      return (await caches.keys()).join() === 'carblast-rebuilt' && Boolean(registration?.active) &&
+        !registration.installing && !registration.waiting;
+    });
+    for (let tries = 0; !(await replaced()); ++tries) {
+      assert.ok(tries < 200, 'the new service worker took over within 10 s');
+      await page.waitForTimeout(50);
+    }
+    await page.reload();
+    assert.equal(await page.title(), 'carblast, rebuilt', 'the visit after a rebuild shows the new build');
+
     await context.setOffline(true);
     await page.reload();
     await untilShown(page, 5);
-    const shown = await page.evaluate(() => ({
-      problem: document.getElementById('problem').hidden ? '' : document.getElementById('problem').innerText,
-    }));
-    assert.equal(shown.problem, '');
-    assert.deepEqual(problems, []);
+    assert.equal(await page.title(), 'carblast, rebuilt');
+    assert.equal(await page.evaluate(() => document.getElementById('problem').hidden), true);
   } finally {
     await context.close();
+    await new Promise((resolve) => copyServer.close(resolve));
+    await rm(copy, { recursive: true, force: true });
   }
 });
 

@@ -49,6 +49,7 @@ test-web: web
 	    [ package-lock.json -nt node_modules/.package-lock.json ]; then \
 	  PLAYWRIGHT_SKIP_BROWSER_DOWNLOAD=1 npm ci --no-audit --no-fund; fi
 	cd web && node --test test/browser.test.mjs test/editor.test.mjs
+	cd web && node --test test/serve.test.mjs
 
 # docs/screenshot.png: the shipped level after a scripted drive with a few
 # shots, as the game drew it.

@@ -203,7 +203,7 @@ var LevelLink = (function () {
       bar.appendChild(document.createTextNode(' · '));
     }
     bar.appendChild(element('a', 'Make a level', { id: 'make-level', href: 'editor.html' }));
-    var host = (Module.canvas && Module.canvas.parentNode) || document.body;
+    var host = document.getElementById('panel') || (Module.canvas && Module.canvas.parentNode) || document.body;
     host.appendChild(bar);
     // A new link pasted into the address bar is a new game.
     window.addEventListener('hashchange', function () {

@@ -1,13 +1,11 @@
-// The browser build played in Debian's headless Chromium: the page loads from
-// a localhost server, the keys drive the car, a shot blasts a hole, and Esc
-// ends the game. Every wait counts game frames, never wall time.
-//
-// What it relies on in the shipped level: the car starts at cell (1, 1)
-// facing west on open floor; driving backwards (east) it stops at x = 8,
-// where the wall starts at column 13 in rows 1 to 5, one not on the level's
-// border. Facing east there, a shot hits that wall at once.
+// The browser build played in Debian's headless Chromium as players meet it:
+// a laptop window with keys, auto-repeat and a mouse, a controller, a phone
+// by touch in portrait and landscape, and a second visit with the network
+// off. Every wait counts game frames, never wall time, except where a player
+// waits for a shot.
 import assert from 'node:assert/strict';
-import { mkdtemp, rm, stat } from 'node:fs/promises';
+import { createRequire } from 'node:module';
+import { copyFile, mkdtemp, readFile, rm, stat, writeFile } from 'node:fs/promises';
 import os from 'node:os';
 import path from 'node:path';
 import { after, before, test } from 'node:test';
@@ -16,109 +14,42 @@ import { fileURLToPath } from 'node:url';
 import { chromium } from 'playwright-core';
 
 import { PAGE, pageUrl, startServer } from '../serve.mjs';
+import {
+  BORDER, BRICK, CAR_BLOCKED_X, CAR_SIZE, CAR_START, CHROMIUM, CHROMIUM_ARGS, FLOOR, at,
+  driveToWall, frames, holdFor, holdKey, isFloor, region, repeatsAndMouse, scoreOf, snapshot,
+  untilScoreChanges, untilShown,
+} from './play.mjs';
 
 const here = path.dirname(fileURLToPath(import.meta.url));
 const buildDir = path.resolve(here, '..', '..', 'build', 'web');
+const axePath = createRequire(import.meta.url).resolve('axe-core/axe.min.js');
 
-const CHROMIUM = '/usr/bin/chromium';
-const CHROMIUM_ARGS = [
-  '--no-sandbox',
-  '--disable-gpu',
-  '--disable-background-networking',
-  '--disable-component-update',
-  '--disable-sync',
-  '--no-first-run',
-];
-
-// Room for a factor of 2: 1280 x 960 canvas pixels with the key list below.
-const VIEWPORT = { width: 1400, height: 1100 };
-
-const MAP_W = 80;
-const MAP_H = 60;
-const CELL = 8;
-const FLOOR = [0, 0, 170]; // palette colour 1
-const BORDER = [85, 85, 85]; // colour 8
-const BRICK = [170, 85, 0]; // colour 6
-
-const CAR_START = { x: 1, y: 1 };
-const CAR_BLOCKED_X = 8; // column 13 (CAR_BLOCKED_X + 5) is wall in rows 1..5
-const CAR_SIZE = 5;
+const LAPTOP = { width: 1366, height: 768 };
 
 let server;
-let userDataDir;
-let context;
-let page;
-const problems = [];
-
-// The colour of every canvas cell, read from the middle of its 8 x 8 block,
-// and the status line's pixels (text row 1, columns 1 to 38).
-async function snapshot() {
-  return page.evaluate(
-    ({ mapW, mapH, cell }) => {
-      const ctx = document.getElementById('canvas').getContext('2d');
-      const all = ctx.getImageData(0, 0, mapW * cell, mapH * cell).data;
-      const cells = [];
-      for (let y = 0; y < mapH; ++y) {
-        for (let x = 0; x < mapW; ++x) {
-          const at = ((y * cell + 4) * mapW * cell + x * cell + 4) * 4;
-          cells.push([all[at], all[at + 1], all[at + 2]]);
-        }
-      }
-      const status = Array.from(ctx.getImageData(0, 0, 38 * 8, 8).data);
-      return { cells, status, frame: Module.shownFrame };
-    },
-    { mapW: MAP_W, mapH: MAP_H, cell: CELL },
-  );
-}
-
-const at = (shot, x, y) => shot.cells[y * MAP_W + x];
-const isFloor = (colour) => colour[0] === FLOOR[0] && colour[1] === FLOOR[1] && colour[2] === FLOOR[2];
-
-// The colours of the rectangle x0..x0+w-1, y0..y0+h-1, column by column.
-function region(shot, x0, y0, w, h) {
-  const columns = [];
-  for (let x = x0; x < x0 + w; ++x) {
-    const column = [];
-    for (let y = y0; y < y0 + h; ++y) {
-      column.push(at(shot, x, y).join(','));
-    }
-    columns.push(column);
-  }
-  return columns;
-}
-
-const frames = () => page.evaluate(() => Module.frames);
-
-// Resolves once frame n has finished and its picture is in the canvas.
-async function untilShown(n) {
-  await page.waitForFunction((want) => Module.shownFrame >= want, n, { polling: 5, timeout: 20_000 });
-}
-
-// Holds a key while exactly the next `count` frames run: pressed right after
-// one frame, released right after the count-th frame that follows, so that the
-// 10 ms key samples around each edge lie far from any frame's start.
-async function holdFor(key, count) {
-  const start = (await frames()) + 1;
-  await page.waitForFunction((want) => Module.frames >= want, start, { polling: 5 });
-  await page.keyboard.down(key);
-  await page.waitForFunction((want) => Module.frames >= want, start + count, { polling: 5 });
-  await page.keyboard.up(key);
-  return start + count;
-}
+let browser;
 
 before(async () => {
   await stat(path.join(buildDir, PAGE)).catch(() => {
     throw new Error(`${path.join(buildDir, PAGE)} is missing: build it with "make web"`);
   });
   server = await startServer(buildDir);
-  userDataDir = await mkdtemp(path.join(os.tmpdir(), 'carblast-chromium-'));
-  context = await chromium.launchPersistentContext(userDataDir, {
-    executablePath: CHROMIUM,
-    headless: true,
-    args: CHROMIUM_ARGS,
-    viewport: VIEWPORT,
-  });
-  page = context.pages()[0] ?? (await context.newPage());
+  browser = await chromium.launch({ executablePath: CHROMIUM, headless: true, args: CHROMIUM_ARGS });
+});
+
+after(async () => {
+  await browser?.close();
+  await new Promise((resolve) => (server ? server.close(resolve) : resolve()));
+});
+
+// A fresh context and page; page errors and console errors are collected.
+async function open(options, init) {
+  const context = await browser.newContext(options);
+  if (init) {
+    await context.addInitScript(init);
+  }
+  const page = await context.newPage();
+  const problems = [];
   page.on('pageerror', (error) => problems.push(`page error: ${error.message}`));
   page.on('console', (message) => {
     if (message.type() === 'error') {
@@ -126,122 +57,395 @@ before(async () => {
     }
   });
   await page.goto(pageUrl(server));
-});
+  await untilShown(page, 2);
+  return { context, page, problems };
+}
 
-after(async () => {
-  await context?.close();
-  await new Promise((resolve) => (server ? server.close(resolve) : resolve()));
-  if (userDataDir) {
-    await rm(userDataDir, { recursive: true, force: true });
-  }
-});
-
-test('the page shows the game crisply, and the canvas takes the focus', async () => {
-  await untilShown(2);
-  const layout = await page.evaluate(() => {
-    const canvas = document.getElementById('canvas');
-    const box = canvas.getBoundingClientRect();
-    return {
-      focused: document.activeElement === canvas,
-      tabIndex: canvas.tabIndex,
-      width: box.width * window.devicePixelRatio,
-      height: box.height * window.devicePixelRatio,
-      keys: document.getElementById('keys').innerText,
-    };
+async function noAxeViolations(page, where) {
+  await page.addScriptTag({ path: axePath });
+  const violations = await page.evaluate(async () => {
+    const result = await window.axe.run(document);
+    return result.violations.map((v) => `${v.id}: ${v.nodes.map((n) => n.target.join(' ')).join(', ')}`);
   });
-  assert.ok(layout.focused, 'the canvas has the focus after loading');
-  assert.equal(layout.tabIndex, 0);
-  assert.equal(layout.width, 1280, 'a whole factor (2) of 640 that fits the window');
-  assert.equal(layout.height, 960);
-  assert.match(layout.keys, /Esc/);
+  assert.deepEqual(violations, [], `axe-core in ${where}`);
+}
 
-  // In a window too small for the picture the factor stays 1 and the page
-  // scrolls, but not on the keys the game takes for itself.
-  await page.setViewportSize({ width: 700, height: 420 });
-  await page.waitForFunction(() => document.getElementById('canvas').style.width === '640px');
-  assert.ok(await page.evaluate(() => document.documentElement.scrollHeight > window.innerHeight));
-  await page.keyboard.press('Space');
-  await untilShown((await frames()) + 2);
-  assert.equal(await page.evaluate(() => window.scrollY), 0, 'Space does not scroll the page');
-  await page.setViewportSize(VIEWPORT);
-  await page.waitForFunction(() => document.getElementById('canvas').style.width === '1280px');
+test('a laptop window: large and crisp, keys drive and fire, Esc ends, Play again', async () => {
+  const { context, page, problems } = await open({ viewport: LAPTOP });
+  try {
+    const layout = await page.evaluate(() => {
+      const box = canvas.getBoundingClientRect();
+      return {
+        focused: document.activeElement === canvas,
+        width: box.width * devicePixelRatio,
+        height: box.height * devicePixelRatio,
+        bottom: box.bottom,
+        touch: !document.getElementById('pad').hidden,
+        keys: document.getElementById('keys').innerText,
+        h1: document.querySelectorAll('h1').length,
+      };
+    });
+    assert.ok(layout.focused, 'the canvas has the focus after loading');
+    assert.ok(layout.width >= 896 && layout.height >= 672, `picture ${layout.width} x ${layout.height}`);
+    assert.ok(layout.bottom <= LAPTOP.height, 'the whole picture is in the window');
+    assert.equal(layout.touch, false, 'no touch controls without a touch screen');
+    assert.match(layout.keys, /Esc/);
+    assert.equal(layout.h1, 1);
 
-  await page.evaluate(() => document.getElementById('canvas').blur());
-  await page.click('#canvas');
-  assert.ok(await page.evaluate(() => document.activeElement === document.getElementById('canvas')));
+    // Crisp: along a row of the shown picture, each edge between two source
+    // pixels blends at most one screen pixel (plain bilinear smears each
+    // edge over two or more). The row chosen lies inside three equal source
+    // rows, so no vertical blending mixes in.
+    const box = await page.locator('#canvas').boundingBox();
+    const png = await page.screenshot({ clip: box, type: 'png' });
+    const crisp = await page.evaluate(async (data) => {
+      const source = Module.picture.getContext('2d').getImageData(0, 0, 640, 480).data;
+      const rowOf = (y) => source.slice(y * 640 * 4, (y + 1) * 640 * 4).join();
+      let ys = 100;
+      const edgesOf = (y) => {
+        let edges = 0;
+        for (let x = 1; x < 640; ++x) {
+          const i = (y * 640 + x) * 4;
+          edges += source[i] !== source[i - 4] || source[i + 1] !== source[i - 3] || source[i + 2] !== source[i - 2];
+        }
+        return edges;
+      };
+      while (ys < 400 && !(rowOf(ys - 1) === rowOf(ys) && rowOf(ys) === rowOf(ys + 1) && edgesOf(ys) >= 10)) {
+        ++ys;
+      }
+      const colours = new Set();
+      for (let x = 0; x < 640; ++x) {
+        const i = (ys * 640 + x) * 4;
+        colours.add(`${source[i]},${source[i + 1]},${source[i + 2]}`);
+      }
+      const image = await createImageBitmap(new Blob([new Uint8Array(data)], { type: 'image/png' }));
+      const shown = new OffscreenCanvas(image.width, image.height).getContext('2d');
+      shown.drawImage(image, 0, 0);
+      const y = Math.round(((ys + 0.5) * image.height) / 480 - 0.5);
+      const px = shown.getImageData(0, y, image.width, 1).data;
+      let blended = 0;
+      for (let x = 0; x < image.width; ++x) {
+        blended += !colours.has(`${px[x * 4]},${px[x * 4 + 1]},${px[x * 4 + 2]}`);
+      }
+      return { ys, edges: edgesOf(ys), blended };
+    }, [...png]);
+    assert.ok(crisp.edges >= 10, `a source row with edges: ${JSON.stringify(crisp)}`);
+    assert.ok(crisp.blended <= crisp.edges, `at most one blended pixel per edge: ${JSON.stringify(crisp)}`);
+
+    await noAxeViolations(page, 'the laptop layout');
+
+    // A small window: the picture still fits it whole, the key list goes
+    // below, and the keys the game takes do not scroll the page.
+    await page.setViewportSize({ width: 700, height: 420 });
+    await page.waitForFunction(() => canvas.getBoundingClientRect().height <= 420);
+    const small = await page.evaluate(() => {
+      const box = canvas.getBoundingClientRect();
+      return { width: box.width, height: box.height, scrolls: document.documentElement.scrollHeight > innerHeight };
+    });
+    assert.deepEqual(small, { width: 560, height: 420, scrolls: true });
+    await page.keyboard.press('Space');
+    await untilShown(page, (await frames(page)) + 2);
+    assert.equal(await page.evaluate(() => window.scrollY), 0, 'Space does not scroll the page');
+    await page.setViewportSize(LAPTOP);
+    await page.waitForFunction(() => canvas.getBoundingClientRect().height === 768);
+
+    const start = await snapshot(page);
+    assert.deepEqual(at(start, 0, 1), BORDER, 'the level is drawn in the VGA palette');
+    assert.deepEqual(at(start, 13, 1), BRICK);
+    const carAtStart = region(start, CAR_START.x, CAR_START.y, CAR_SIZE, CAR_SIZE);
+    assert.ok(carAtStart.flat().some((c) => c !== FLOOR.join(',')), 'the car is drawn at its start');
+
+    // Backwards to the wall, then right turns on the arrow and the keypad
+    // by turns until the car faces the wall.
+    let turns = 0;
+    const carEast = await driveToWall(page, (what, count) =>
+      holdKey(page, what === 'down' ? 'ArrowDown' : ++turns % 2 ? 'ArrowRight' : 'Numpad6', count));
+    const afterTurn = await snapshot(page);
+    for (let x = CAR_START.x; x < CAR_BLOCKED_X; ++x) {
+      for (let y = CAR_START.y; y < CAR_START.y + CAR_SIZE; ++y) {
+        assert.ok(isFloor(at(afterTurn, x, y)), `the car has left cell (${x}, ${y})`);
+      }
+    }
+    assert.ok(turns >= 2, 'the keypad turned the car too');
+    assert.notDeepEqual(afterTurn.status, start.status, 'the status line shows the new place');
+    assert.deepEqual(region(afterTurn, CAR_BLOCKED_X, CAR_START.y, CAR_SIZE, CAR_SIZE), carEast);
+
+    // Four seconds of auto-repeat and mouse moves, then a Ctrl tap: the shot
+    // comes at once, not after the queued repeats and moves.
+    const sent = await repeatsAndMouse(page, 'ArrowUp', 4000);
+    // Well above the one event a frame that the game takes (40 in 4 s).
+    assert.ok(sent.repeats >= 40 && sent.moves >= 80, `${sent.repeats} repeats, ${sent.moves} moves`);
+    const before = scoreOf(await snapshot(page));
+    await page.keyboard.down('ControlLeft');
+    await page.keyboard.up('ControlLeft');
+    // Within a second of game time: the shot's frames, not the queue's.
+    const delay = await untilScoreChanges(page, before, 10);
+    assert.ok(delay !== null, 'the score changed within 10 frames (1 s) of the Ctrl tap');
+    const afterShot = await snapshot(page);
+    for (let x = CAR_BLOCKED_X + CAR_SIZE; x <= CAR_BLOCKED_X + CAR_SIZE + 2; ++x) {
+      for (let y = 1; y <= 5; ++y) {
+        assert.ok(!isFloor(at(afterTurn, x, y)), `cell (${x}, ${y}) was wall`);
+        assert.ok(isFloor(at(afterShot, x, y)), `cell (${x}, ${y}) was blasted`);
+      }
+    }
+
+    // Esc: the last picture, with the score, stays, dimmed.
+    await page.keyboard.down('Escape');
+    await page.waitForFunction(() => Module.ended, null, { polling: 5, timeout: 5_000 });
+    await page.keyboard.up('Escape');
+    const end = await page.evaluate(() => ({
+      code: Module.exitCode,
+      dimmed: canvas.classList.contains('ended') && !canvas.hidden,
+      message: document.getElementById('ended').innerText,
+      focus: document.activeElement.id,
+      frames: Module.frames,
+    }));
+    assert.equal(end.code, 0);
+    assert.ok(end.dimmed, 'the last picture stays, dimmed');
+    assert.match(end.message, /The game has ended/);
+    assert.equal(end.focus, 'again');
+    assert.equal(scoreOf(await snapshot(page)), scoreOf(afterShot), 'the final score is still shown');
+    await page.waitForTimeout(300);
+    assert.equal(await frames(page), end.frames, 'nothing runs once the game has ended');
+
+    // Play again: the offline copy serves every file, nothing is downloaded.
+    await page.evaluate(() => navigator.serviceWorker.ready);
+    const fromNetwork = [];
+    page.on('response', (response) => {
+      if (!response.fromServiceWorker() && /carblast\.(js|wasm|data)$/.test(response.url())) {
+        fromNetwork.push(response.url());
+      }
+    });
+    await Promise.all([page.waitForEvent('load'), page.click('#again')]);
+    await untilShown(page, 2);
+    assert.equal(await page.evaluate(() => Module.ended), false, 'starting again gives a new game');
+    assert.deepEqual(fromNetwork, [], 'Play again downloads nothing');
+    assert.deepEqual(problems, []);
+  } finally {
+    await context.close();
+  }
 });
 
-test('the keys drive the car, a shot blasts a hole and scores, Esc ends the game', async () => {
-  // The click's pointer events are queued too; one is taken per frame.
-  await untilShown((await frames()) + 10);
-  const start = await snapshot();
-  assert.deepEqual(at(start, 0, 1), BORDER, 'the level is drawn in the VGA palette');
-  assert.deepEqual(at(start, 13, 1), BRICK);
-  const carAtStart = region(start, CAR_START.x, CAR_START.y, CAR_SIZE, CAR_SIZE);
-  assert.ok(carAtStart.flat().some((c) => c !== FLOOR.join(',')), 'the car is drawn at its start');
-
-  // Backwards, facing west: east until the wall stops the car.
-  const driven = await holdFor('ArrowDown', 12);
-  await untilShown(driven + 1);
-  const afterDrive = await snapshot();
-  for (let x = CAR_START.x; x < CAR_BLOCKED_X; ++x) {
-    for (let y = CAR_START.y; y < CAR_START.y + CAR_SIZE; ++y) {
-      assert.ok(isFloor(at(afterDrive, x, y)), `the car has left cell (${x}, ${y})`);
-    }
+test('after one visit the game starts offline, and a new build comes with the next visit', async () => {
+  // A copy of the build that can be changed as a new build would change it.
+  const copy = await mkdtemp(path.join(os.tmpdir(), 'carblast-web-'));
+  for (const name of ['carblast.html', 'carblast.js', 'carblast.wasm', 'carblast.data', 'sw.js',
+    'manifest.webmanifest', 'icon-192.png', 'icon-512.png']) {
+    await copyFile(path.join(buildDir, name), path.join(copy, name));
   }
-  const carWest = region(afterDrive, CAR_BLOCKED_X, CAR_START.y, CAR_SIZE, CAR_SIZE);
-  assert.ok(carWest.flat().some((c) => c !== FLOOR.join(',')), 'the car stands at the wall');
-  assert.deepEqual(at(afterDrive, CAR_BLOCKED_X + CAR_SIZE, 3), at(start, CAR_BLOCKED_X + CAR_SIZE, 3));
-  assert.notDeepEqual(afterDrive.status, start.status, 'the status line shows the new column');
+  const copyServer = await startServer(copy);
+  const context = await browser.newContext({ viewport: LAPTOP });
+  try {
+    const page = await context.newPage();
+    await page.goto(pageUrl(copyServer));
+    await untilShown(page, 2);
+    await page.evaluate(() => navigator.serviceWorker.ready);
+    await page.waitForFunction(() => navigator.serviceWorker.controller !== null);
 
-  // Two quarter turns to the right, one on the arrow and one on the keypad:
-  // facing east, the car's picture is its west picture mirrored.
-  await holdFor('ArrowRight', 1);
-  const turned = await holdFor('Numpad6', 1);
-  await untilShown(turned + 1);
-  const afterTurn = await snapshot();
-  const carEast = region(afterTurn, CAR_BLOCKED_X, CAR_START.y, CAR_SIZE, CAR_SIZE);
-  assert.deepEqual(carEast, [...carWest].reverse(), 'the car faces east');
-  assert.notDeepEqual(afterTurn.status, afterDrive.status, 'the status line shows the new direction');
-
-  // Releasing Ctrl fires; the first cell beyond the car's front is wall.
-  const fired = await holdFor('ControlLeft', 1);
-  await untilShown(fired + 4);
-  const afterShot = await snapshot();
-  const blast = [];
-  for (let x = CAR_BLOCKED_X + CAR_SIZE; x <= CAR_BLOCKED_X + CAR_SIZE + 2; ++x) {
-    for (let y = 1; y <= 5; ++y) {
-      assert.ok(!isFloor(at(afterTurn, x, y)), `cell (${x}, ${y}) was wall`);
-      blast.push(isFloor(at(afterShot, x, y)));
+    // A new build: another page and another version in the service worker.
+    const html = await readFile(path.join(copy, 'carblast.html'), 'utf8');
+    await writeFile(path.join(copy, 'carblast.html'), html.replace('<title>carblast</title>', '<title>carblast, rebuilt</title>'));
+    const worker = await readFile(path.join(copy, 'sw.js'), 'utf8');
+    await writeFile(path.join(copy, 'sw.js'), worker.replace(/const VERSION = '[^']*'/, "const VERSION = 'rebuilt'"));
+    await page.reload();
+    // The new worker has installed its cache, taken over and dropped the old one.
+    const replaced = async () => page.evaluate(async () => {
+      const registration = await navigator.serviceWorker.getRegistration();
+      return (await caches.keys()).join() === 'carblast-rebuilt' && Boolean(registration?.active) &&
+        !registration.installing && !registration.waiting;
+    });
+    for (let tries = 0; !(await replaced()); ++tries) {
+      assert.ok(tries < 200, 'the new service worker took over within 10 s');
+      await page.waitForTimeout(50);
     }
+    await page.reload();
+    assert.equal(await page.title(), 'carblast, rebuilt', 'the visit after a rebuild shows the new build');
+
+    await context.setOffline(true);
+    await page.reload();
+    await untilShown(page, 5);
+    assert.equal(await page.title(), 'carblast, rebuilt');
+    assert.equal(await page.evaluate(() => document.getElementById('problem').hidden), true);
+  } finally {
+    await context.close();
+    await new Promise((resolve) => copyServer.close(resolve));
+    await rm(copy, { recursive: true, force: true });
   }
-  assert.ok(blast.every(Boolean), 'the blast turned the wall in front of the car into floor');
-  assert.notDeepEqual(region(afterShot, 60, 5, 20, 5), region(afterTurn, 60, 5, 20, 5), 'the score changed');
-  assert.deepEqual(
-    region(afterShot, CAR_BLOCKED_X, CAR_START.y, CAR_SIZE, CAR_SIZE),
-    carEast,
-    'the car stayed where it was',
-  );
+});
 
-  // Esc counts when a 10 ms sample sees it held; the game then ends at once.
-  await page.keyboard.down('Escape');
-  await page.waitForFunction(() => Module.ended, null, { polling: 5, timeout: 5_000 });
-  await page.keyboard.up('Escape');
-  const end = await page.evaluate(() => ({
-    code: Module.exitCode,
-    canvasShown: !document.getElementById('canvas').hidden,
-    message: document.getElementById('ended').hidden ? '' : document.getElementById('ended').innerText,
-    frames: Module.frames,
-  }));
-  assert.equal(end.code, 0);
-  assert.equal(end.canvasShown, false, 'the game screen is gone');
-  assert.match(end.message, /game has ended/);
-  // Nothing runs any more once the game has ended.
-  await page.waitForTimeout(300);
-  assert.equal(await frames(), end.frames);
+test('a controller drives, fires on release and ends the game with Start', async () => {
+  // A scripted standard controller: scriptedPad.pressed holds button numbers.
+  const init = () => {
+    const buttons = () => Array.from({ length: 17 }, (_, i) => {
+      const pressed = window.scriptedPad.pressed.includes(i);
+      return { pressed, touched: pressed, value: pressed ? 1 : 0 };
+    });
+    window.scriptedPad = { pressed: [], connected: true };
+    navigator.getGamepads = () => [window.scriptedPad.connected ? {
+      id: 'scripted', index: 0, connected: true, mapping: 'standard', timestamp: performance.now(),
+      axes: [0, 0, 0, 0], buttons: buttons(),
+    } : null, null, null, null];
+  };
+  const { context, page, problems } = await open({ viewport: LAPTOP }, init);
+  try {
+    const hold = (button) => async (count) => holdFor(page,
+      () => page.evaluate((b) => window.scriptedPad.pressed.push(b), button),
+      () => page.evaluate(() => { window.scriptedPad.pressed = []; }), count);
+    const start = await snapshot(page);
+    await driveToWall(page, (what, count) => hold(what === 'down' ? 13 : 15)(count));
+    const facing = await snapshot(page);
+    assert.notDeepEqual(facing.status, start.status, 'the D-pad moved the car');
+    for (let x = CAR_START.x; x < CAR_BLOCKED_X; ++x) {
+      assert.ok(isFloor(at(facing, x, 1)), `the car has left cell (${x}, 1)`);
+    }
 
-  await Promise.all([page.waitForEvent('load'), page.click('#again')]);
-  await untilShown(2);
-  assert.equal(await page.evaluate(() => Module.ended), false, 'starting again gives a new game');
-  assert.deepEqual(problems, []);
+    // Button A: pressing does nothing yet, releasing fires.
+    await hold(0)(3);
+    assert.ok((await untilScoreChanges(page, scoreOf(facing), 10)) !== null, 'releasing A fired');
+
+    // Unplugged while Down is held: the car stops.
+    await page.evaluate(() => window.scriptedPad.pressed.push(13));
+    const rolling = await frames(page);
+    await untilShown(page, rolling + 2);
+    await page.evaluate(() => { window.scriptedPad.connected = false; });
+    const unplugged = await frames(page);
+    await untilShown(page, unplugged + 2);
+    const stopped = await snapshot(page);
+    await untilShown(page, unplugged + 6);
+    assert.deepEqual((await snapshot(page)).status, stopped.status, 'unplugging released Down');
+
+    await page.evaluate(() => { window.scriptedPad.pressed = [9]; window.scriptedPad.connected = true; });
+    await page.waitForFunction(() => Module.ended, null, { polling: 5, timeout: 5_000 });
+    assert.equal(await page.evaluate(() => Module.exitCode), 0);
+    assert.deepEqual(problems, []);
+  } finally {
+    await context.close();
+  }
+});
+
+// Touches through the browser's touch input, several fingers at once.
+class Fingers {
+  constructor(session) {
+    this.session = session;
+    this.points = new Map();
+  }
+
+  async send(type) {
+    const touchPoints = [...this.points].map(([id, p]) => ({ id, x: p.x, y: p.y }));
+    await this.session.send('Input.dispatchTouchEvent', { type, touchPoints });
+  }
+
+  async down(id, point) {
+    this.points.set(id, point);
+    await this.send('touchStart');
+  }
+
+  async move(id, point) {
+    this.points.set(id, point);
+    await this.send('touchMove');
+  }
+
+  // This Chromium lifts the fingers that a touchEnd lists.
+  async up(id) {
+    const point = this.points.get(id);
+    this.points.delete(id);
+    await this.session.send('Input.dispatchTouchEvent', {
+      type: 'touchEnd', touchPoints: [{ id, x: point.x, y: point.y }],
+    });
+  }
+}
+
+const middle = (box) => ({ x: box.x + box.width / 2, y: box.y + box.height / 2 });
+
+for (const [name, viewport] of [['portrait', { width: 390, height: 844 }],
+  ['landscape', { width: 844, height: 390 }]]) {
+  test(`a phone in ${name}, by touch only`, async () => {
+    const { context, page, problems } = await open({ viewport, hasTouch: true, isMobile: true });
+    try {
+      const box = async (selector) => page.locator(selector).boundingBox();
+      const picture = await box('#canvas');
+      const pad = await box('#pad');
+      const fire = await box('#fire');
+      assert.ok(pad && fire, 'the touch controls show');
+      if (name === 'portrait') {
+        assert.ok(picture.width >= 0.9 * viewport.width, `picture ${picture.width} px wide`);
+        assert.ok(pad.y >= picture.y + picture.height && fire.y >= picture.y + picture.height,
+          'the controls are below the picture');
+      } else {
+        assert.ok(pad.x + pad.width <= picture.x && fire.x >= picture.x + picture.width,
+          'the controls are beside the picture');
+      }
+      for (const part of [picture, pad, fire]) {
+        assert.ok(part.y + part.height <= viewport.height, 'the picture and controls fit the screen');
+      }
+      await noAxeViolations(page, `the phone in ${name}`);
+
+      const fingers = new Fingers(await context.newCDPSession(page));
+      const arrow = {
+        up: middle(await box('#pad-up')), down: middle(await box('#pad-down')),
+        right: middle(await box('#pad-right')), left: middle(await box('#pad-left')),
+      };
+      const start = await snapshot(page);
+      // Down held for 1.2 s, the finger sliding in from Up (a moment of Up
+      // drives west a little at most; Down then drives to the wall).
+      await holdFor(page, async () => {
+        await fingers.down(1, arrow.up);
+        await fingers.move(1, arrow.down);
+      }, () => fingers.up(1), 12);
+      await driveToWall(page, async (what, count) => (what === 'down' ? frames(page)
+        : holdFor(page, () => fingers.down(1, arrow[what]), () => fingers.up(1), count)));
+      const facing = await snapshot(page);
+      assert.notDeepEqual(facing.status, start.status, 'the pad moved the car');
+      assert.ok(isFloor(at(facing, CAR_START.x, 1)), 'the car has left its start');
+
+      // One finger holds Up against the wall while another taps Fire.
+      await fingers.down(1, arrow.up);
+      await fingers.down(2, middle(fire));
+      await page.waitForTimeout(50);
+      await fingers.up(2);
+      const delay = await untilScoreChanges(page, scoreOf(facing), 10);
+      await fingers.up(1);
+      assert.ok(delay !== null, 'lifting Fire fired');
+
+      // Quit asks first.
+      await page.tap('#quit');
+      await page.tap('#quit-no');
+      const still = await frames(page);
+      await untilShown(page, still + 3);
+      assert.equal(await page.evaluate(() => Module.ended), false, 'Keep playing keeps playing');
+      await page.tap('#quit');
+      await page.tap('#quit-yes');
+      await page.waitForFunction(() => Module.ended, null, { polling: 5, timeout: 5_000 });
+      const scroll = await page.evaluate(() => [window.scrollX, window.scrollY, visualViewport.scale]);
+      assert.deepEqual(scroll, [0, 0, 1], 'the touches neither scrolled nor zoomed');
+      assert.deepEqual(problems, []);
+    } finally {
+      await context.close();
+    }
+  });
+}
+
+test('failures are told in a player\'s words', async () => {
+  const context = await browser.newContext({ viewport: LAPTOP });
+  try {
+    const page = await context.newPage();
+    await page.route('**/carblast.data', (route) => route.fulfill({ status: 404, body: '' }));
+    await page.goto(pageUrl(server));
+    await page.waitForSelector('#problem:not([hidden])', { timeout: 10_000 });
+    assert.match(await page.innerText('#problem'), /could not be loaded.*reload/);
+
+    const noWasm = await context.newPage();
+    await noWasm.addInitScript(() => { delete window.WebAssembly; });
+    await noWasm.goto(pageUrl(server));
+    await noWasm.waitForSelector('#problem:not([hidden])', { timeout: 10_000 });
+    assert.match(await noWasm.innerText('#problem'), /WebAssembly/);
+
+    const noScript = await browser.newContext({ viewport: LAPTOP, javaScriptEnabled: false });
+    const off = await noScript.newPage();
+    await off.goto(pageUrl(server));
+    assert.match(await off.innerText('body'), /needs JavaScript/);
+    await noScript.close();
+  } finally {
+    await context.close();
+  }
 });

@@ -3,12 +3,15 @@
 // The browser runs everything on one thread. The game's blocking frame loop
 // runs as written: every sleep goes through emscripten_sleep, which Asyncify
 // turns into a return to the browser's event loop and a resumption later. While
-// the game sleeps, the browser runs the key and pointer handlers and the 10 ms
-// refresh. The handlers only record key states and queue events, so nothing
-// re-enters the game; the refresh samples the keys and shows the framebuffer
-// rows that changed, the work the window thread does in the window backend.
+// the game sleeps, the browser runs the key, pointer and touch handlers. They
+// only record key states and queue events, so nothing re-enters the game.
+// Every sleep lasts one 10 ms refresh period at least, and each wake-up first
+// runs the refresh: it samples the keys and controllers and shows the
+// framebuffer rows that changed, the work the window thread does in the
+// window backend. The game always sleeps between frames, so the refresh keeps
+// its pace with no timer of its own, and an idle page wakes 100 times a
+// second, no more.
 #include <emscripten.h>
-#include <emscripten/eventloop.h>
 #include <emscripten/html5.h>
 
 #include <array>
@@ -25,23 +28,91 @@
 
 // clang-format off
 
-// Shows rows first_row..first_row + row_count - 1 of the RGBA picture in the
-// page's canvas. Notes which frame the canvas now shows, and when the first
-// game frame came up (milliseconds since the page began to load).
+// Shows rows first_row..first_row + row_count - 1 of the RGBA picture: they
+// go into the page's picture (640 x 480, the framebuffer's own size), and the
+// page enlarges those rows onto the canvas it shows.
 EM_JS(void, web_show_rows, (const uint8_t* rgba, int32_t width, int32_t first_row,
                             int32_t row_count), {
-    var canvas = document.getElementById('canvas');
-    if (!canvas) {
+    var picture = Module['picture'];
+    if (!picture) {
         return;
     }
     var bytes = new Uint8ClampedArray(HEAPU8.buffer, rgba + first_row * width * 4,
                                       row_count * width * 4);
-    canvas.getContext('2d').putImageData(new ImageData(bytes, width, row_count), 0, first_row);
+    picture.getContext('2d').putImageData(new ImageData(bytes, width, row_count), 0, first_row);
+    if (Module['onRows']) {
+        Module['onRows'](first_row, row_count);
+    }
     Module['shownPictures'] = (Module['shownPictures'] | 0) + 1;
+});
+
+// The page's picture is that of the latest finished frame, whether or not
+// any row had to change for it.
+EM_JS(void, web_picture_current, (), {
     Module['shownFrame'] = Module['frames'] | 0;
     if (Module['frames'] > 0 && !Module['firstFrameShownMs']) {
         Module['firstFrameShownMs'] = performance.now();
     }
+});
+
+// Browsers list a controller only once it has been used on the page, and say
+// so with a gamepadconnected event; until then there is nothing to poll, and
+// an idle page does not ask a hundred times a second.
+EM_JS(void, web_watch_gamepads, (), {
+    if (Module['gamepadSeen'] !== undefined) {
+        return;
+    }
+    Module['gamepadSeen'] = false;
+    window.addEventListener('gamepadconnected', function() { Module['gamepadSeen'] = true; });
+    try {
+        var pads = navigator.getGamepads ? navigator.getGamepads() : [];
+        for (var p = 0; p < pads.length; ++p) {
+            if (pads[p]) {
+                Module['gamepadSeen'] = true;
+            }
+        }
+    } catch (e) {
+    }
+});
+
+// The controllers' buttons that the game hears, merged over every connected
+// controller with the standard layout: bit 0 Up, 1 Down, 2 Left, 3 Right
+// (the D-pad, or the left stick past a third of its travel; a diagonal gives
+// two), 4 fire (A, B, X, Y, the shoulder buttons), 5 Esc (Start, Back).
+EM_JS(int32_t, web_gamepad_bits, (), {
+    if (!Module['gamepadSeen'] || !navigator.getGamepads) {
+        return 0;
+    }
+    var pads;
+    try {
+        pads = navigator.getGamepads();
+    } catch (e) {
+        return 0;
+    }
+    var bits = 0;
+    var held = function(pad, i) {
+        var b = pad.buttons[i];
+        return !!b && (b.pressed || b.value > 0.5);
+    };
+    var DEAD_ZONE = 1 / 3;
+    for (var p = 0; p < pads.length; ++p) {
+        var pad = pads[p];
+        if (!pad || !pad.connected || pad.mapping !== 'standard') {
+            continue;
+        }
+        var x = pad.axes.length > 0 ? pad.axes[0] : 0;
+        var y = pad.axes.length > 1 ? pad.axes[1] : 0;
+        if (held(pad, 12) || y < -DEAD_ZONE) bits |= 1;
+        if (held(pad, 13) || y > DEAD_ZONE) bits |= 2;
+        if (held(pad, 14) || x < -DEAD_ZONE) bits |= 4;
+        if (held(pad, 15) || x > DEAD_ZONE) bits |= 8;
+        if (held(pad, 0) || held(pad, 1) || held(pad, 2) || held(pad, 3) || held(pad, 4) ||
+            held(pad, 5)) {
+            bits |= 16;
+        }
+        if (held(pad, 8) || held(pad, 9)) bits |= 32;
+    }
+    return bits;
 });
 
 // Counts finished frames (outermost screen unlocks) where the page and its
@@ -50,7 +121,7 @@ EM_JS(void, web_frame_done, (), {
     Module['frames'] = (Module['frames'] | 0) + 1;
 });
 
-// The window is gone: the page takes the canvas away and says the game ended.
+// The window is gone: the page dims the picture and says the game ended.
 EM_JS(void, web_game_ended, (int32_t code), {
     if (Module['onGameEnded']) {
         Module['onGameEnded'](code);
@@ -62,21 +133,21 @@ EM_JS(void, web_game_ended, (int32_t code), {
 namespace {
 
 constexpr const char* CANVAS = "#canvas";
-constexpr double REFRESH_MS = 10.0;
-constexpr int32_t WAIT_STEP_MS = 50;
+constexpr int32_t REFRESH_MS = 10;
 constexpr int32_t KEY_SPACE = 57;
 
 struct Web {
     std::array<uint8_t, SCREEN_BYTES> framebuffer{};
     std::array<uint8_t, static_cast<size_t>(SCREEN_BYTES) * 4> rgba{};  // what the canvas gets
     std::array<uint32_t, PALETTE_SIZE> rgba_of{};  // palette index -> R, G, B, 255 in memory order
+    std::array<uint8_t, SCREEN_BYTES> shown{};     // the framebuffer as the page last got it
+    bool shown_valid = false;                      // false until the page has a whole picture
     int32_t lock_depth = 0;
     int32_t dirty_first = -1;  // rows changed and not yet shown, -1 when none
     int32_t dirty_last = -1;
     KeyStates keys;
     EventRing ring;
-    long refresh_timer = 0;
-    bool move_queued = false;  // the ring's newest event is a move since the last refresh
+    int32_t pad_bits = 0;  // the controllers' buttons as the latest sample left them
     bool open = false;
 };
 
@@ -171,14 +242,15 @@ EM_BOOL on_key(int event_type, const EmscriptenKeyboardEvent* event, void* /*use
     } else {
         keys_release(w.keys, w.ring, scan_code);
     }
-    w.move_queued = false;
     return game_key(scan_code) ? EM_TRUE : EM_FALSE;
 }
 
 EM_BOOL on_focus(int event_type, const EmscriptenFocusEvent* /*event*/, void* /*user_data*/) {
     Web& w = state();
     keys_focus(w.keys, w.ring, event_type == EMSCRIPTEN_EVENT_FOCUS);
-    w.move_queued = false;
+    // Losing the focus cleared every key state: a controller button still
+    // held when the focus comes back is pressed anew by the next sample.
+    w.pad_bits = 0;
     return EM_FALSE;
 }
 
@@ -217,35 +289,16 @@ int32_t pointer_event_type(int event_type) {
     }
 }
 
-// Every event but a coalesced move goes through here, and ends a run of moves.
-void post(Web& w, const InputEvent& event) {
-    ring_post(w.ring, event);
-    w.move_queued = false;
-}
-
 EM_BOOL on_mouse(int event_type, const EmscriptenMouseEvent* event, void* /*user_data*/) {
     Web& w = state();
     InputEvent queued{pointer_event_type(event_type), 0, 0, 0, 0};
     pointer_position(*event, queued.x, queued.y);
-    if (queued.type == EVENT_POINTER_MOVED) {
-        // Moves between two refreshes count as one, at the latest position,
-        // so that moving the mouse floods the ring less. The game takes the
-        // oldest event first, so a queued move that is still the newest one
-        // is still there.
-        if (w.move_queued && w.ring.count > 0) {
-            const int32_t newest = (w.ring.head + w.ring.count - 1) % EVENT_RING_CAPACITY;
-            w.ring.slots[static_cast<size_t>(newest)] = queued;
-            return EM_FALSE;
-        }
-        post(w, queued);
-        w.move_queued = true;
-        return EM_FALSE;
-    }
-    if (queued.type != EVENT_POINTER_ENTERED && queued.type != EVENT_POINTER_LEFT) {
+    if (queued.type != EVENT_POINTER_MOVED && queued.type != EVENT_POINTER_ENTERED &&
+        queued.type != EVENT_POINTER_LEFT) {
         // The browser counts buttons from 0 (left, middle, right).
         queued.scan_code = static_cast<int32_t>(event->button) + 1;
     }
-    post(w, queued);
+    ring_post(w.ring, queued);
     return EM_FALSE;
 }
 
@@ -256,15 +309,69 @@ EM_BOOL on_wheel(int /*event_type*/, const EmscriptenWheelEvent* event, void* /*
     if (event->deltaY != 0.0) {
         // A negative delta scrolls up, away from the user: a positive step.
         queued.char_code = event->deltaY < 0.0 ? 1 : -1;
-        post(w, queued);
+        ring_post(w.ring, queued);
     }
     if (event->deltaX != 0.0) {
         queued.type = EVENT_HWHEEL;
         queued.char_code = event->deltaX > 0.0 ? 1 : -1;
-        post(w, queued);
+        ring_post(w.ring, queued);
     }
     return EM_FALSE;
 }
+
+// ---- controllers and on-screen controls ----
+
+struct PadKey {
+    int32_t bit;  // in web_gamepad_bits
+    int32_t scan_code;
+    int32_t char_code;
+};
+
+constexpr PadKey PAD_KEYS[] = {
+    {1, KEY_UP, 0},    {2, KEY_DOWN, 0},  {4, KEY_LEFT, 0},
+    {8, KEY_RIGHT, 0}, {16, KEY_CTRL, 0}, {32, KEY_ESC, 27},
+};
+
+// A controller button that went down or up since the last sample counts as
+// that key going down or up: the same states, events and typed-key flag.
+// A controller that is unplugged drops out of the merged bits, so whatever it
+// held is released.
+void sample_gamepads(Web& w) {
+    const int32_t bits = w.keys.focused ? web_gamepad_bits() : 0;
+    const int32_t changed = bits ^ w.pad_bits;
+    for (const PadKey& key : PAD_KEYS) {
+        if ((changed & key.bit) == 0) {
+            continue;
+        }
+        if ((bits & key.bit) != 0) {
+            keys_press(w.keys, w.ring, key.scan_code, key.char_code, false);
+        } else {
+            keys_release(w.keys, w.ring, key.scan_code);
+        }
+    }
+    w.pad_bits = bits;
+}
+
+}  // namespace
+
+// Called by the page's on-screen controls (the direction pad, Fire and Quit)
+// from their touch handlers, between the game's steps: scan_code went down
+// (down != 0) or up. Does nothing before the game opens its screen or after
+// it ended. The page sends each edge once, however many fingers hold it.
+extern "C" EMSCRIPTEN_KEEPALIVE void web_control(int32_t scan_code, int32_t down) {
+    Web& w = state();
+    if (!w.open || (scan_code != KEY_UP && scan_code != KEY_DOWN && scan_code != KEY_LEFT &&
+                    scan_code != KEY_RIGHT && scan_code != KEY_CTRL && scan_code != KEY_ESC)) {
+        return;
+    }
+    if (down != 0) {
+        keys_press(w.keys, w.ring, scan_code, scan_code == KEY_ESC ? 27 : 0, false);
+    } else {
+        keys_release(w.keys, w.ring, scan_code);
+    }
+}
+
+namespace {
 
 // A page has no close button of its own: no close request is ever queued.
 void set_handlers(bool on) {
@@ -286,26 +393,52 @@ void set_handlers(bool on) {
 
 // ---- refresh ----
 
-void show_changed_rows(Web& w) {
-    const auto first = static_cast<size_t>(w.dirty_first);
-    const auto last = static_cast<size_t>(w.dirty_last);
-    for (size_t i = first * SCREEN_W; i < (last + 1) * SCREEN_W; ++i) {
+void show_rows(Web& w, int32_t first, int32_t count) {
+    const auto begin = static_cast<size_t>(first) * SCREEN_W;
+    const auto end = static_cast<size_t>(first + count) * SCREEN_W;
+    for (size_t i = begin; i < end; ++i) {
         std::memcpy(&w.rgba[i * 4], &w.rgba_of[w.framebuffer[i]], 4);
     }
-    web_show_rows(w.rgba.data(), SCREEN_W, w.dirty_first, w.dirty_last - w.dirty_first + 1);
-    w.dirty_first = -1;
-    w.dirty_last = -1;
+    std::memcpy(&w.shown[begin], &w.framebuffer[begin], end - begin);
+    web_show_rows(w.rgba.data(), SCREEN_W, first, count);
 }
 
-// Every 10 ms, between the game's steps: what the window thread does.
-void refresh(void* /*user_data*/) {
+// The game marks every row it drew, and it draws the whole picture each
+// frame; only the rows that differ from what the page already has are
+// converted and sent, in runs of neighbouring rows, and nothing at all when
+// the picture stands still.
+void show_changed_rows(Web& w) {
+    int32_t run_first = -1;
+    for (int32_t row = w.dirty_first; row <= w.dirty_last + 1; ++row) {
+        const bool changed =
+            row <= w.dirty_last &&
+            (!w.shown_valid ||
+             std::memcmp(&w.framebuffer[static_cast<size_t>(row) * SCREEN_W],
+                         &w.shown[static_cast<size_t>(row) * SCREEN_W], SCREEN_W) != 0);
+        if (changed && run_first < 0) {
+            run_first = row;
+        } else if (!changed && run_first >= 0) {
+            show_rows(w, run_first, row - run_first);
+            run_first = -1;
+        }
+    }
+    if (w.dirty_first == 0 && w.dirty_last == SCREEN_H - 1) {
+        w.shown_valid = true;
+    }
+    w.dirty_first = -1;
+    w.dirty_last = -1;
+    web_picture_current();
+}
+
+// Every 10 ms, as the game wakes from a sleep: what the window thread does.
+void refresh() {
     Web& w = state();
     if (w.lock_depth != 0) {
         return;  // the game holds the framebuffer; the next refresh will do
     }
     // key_down reports only what a sample saw: a tap between two is never seen.
+    sample_gamepads(w);
     keys_sample(w.keys);
-    w.move_queued = false;
     if (w.dirty_first >= 0) {
         show_changed_rows(w);
     }
@@ -328,11 +461,14 @@ int32_t screen_open(int32_t /*width*/, int32_t /*height*/, int32_t /*bits_per_pi
         std::memcpy(&w.rgba_of[i], bytes.data(), bytes.size());
     }
     w.framebuffer.fill(0);
+    w.shown_valid = false;
     mark_rows(w, 0, SCREEN_H - 1);  // the black screen shows at the first refresh
     text_output_reset();
     if (!w.open) {
+        // Key repeats and pointer moves must not bury a Ctrl release.
+        w.ring.coalesce = true;
         set_handlers(true);
-        w.refresh_timer = emscripten_set_interval(refresh, REFRESH_MS, nullptr);
+        web_watch_gamepads();
         w.open = true;
     }
     return 0;
@@ -371,9 +507,19 @@ double clock_seconds() {
     return emscripten_get_now() / 1000.0;
 }
 
+// Departure: a sleep lasts at least one refresh period (10 ms), and ends
+// with a refresh. The game sleeps 1 ms at a time between frames; in a page
+// each sleep is a timer task (the browser makes it 4 ms at best), and those
+// 250 wake-ups a second, beside a 10 ms refresh timer, were most of what an
+// idle page cost. Nothing the game reads but the clock changes between two
+// refreshes, and a frame that starts up to 10 ms late does not shift the
+// next, whose planned time advances from its own.
 void sleep_ms(int32_t ms, int32_t /*kind*/) {
     if (ms > 0) {
-        emscripten_sleep(static_cast<unsigned>(ms));
+        emscripten_sleep(static_cast<unsigned>(ms < REFRESH_MS ? REFRESH_MS : ms));
+        if (state().open) {
+            refresh();
+        }
     }
 }
 
@@ -384,8 +530,11 @@ void wait_key(int32_t ms) {
         if (ms >= 0 && waited >= ms) {
             return;
         }
-        emscripten_sleep(WAIT_STEP_MS);
-        waited += WAIT_STEP_MS;
+        emscripten_sleep(static_cast<unsigned>(REFRESH_MS));
+        waited += REFRESH_MS;
+        if (w.open) {
+            refresh();
+        }
     }
     w.keys.typed = false;
 }
@@ -393,11 +542,14 @@ void wait_key(int32_t ms) {
 void end_program(int32_t code) {
     Web& w = state();
     if (w.open) {
-        emscripten_clear_interval(w.refresh_timer);
+        // The last picture, with the final score, stays on the page.
+        if (w.lock_depth == 0 && w.dirty_first >= 0) {
+            show_changed_rows(w);
+        }
         set_handlers(false);
         w.open = false;
     }
-    // A page cannot close itself: it hides the picture and offers to reload.
+    // A page cannot close itself: it dims the picture and offers to play again.
     web_game_ended(code);
     std::fflush(nullptr);
     // Stops the runtime for good: no handler or timer enters the game again.

@@ -9,9 +9,8 @@ const CACHE = `carblast-${VERSION}`;
 // What the game needs to start, then what the level workshop adds when that
 // part is built (missing files are left out, not an error).
 const GAME = ['carblast.html', 'carblast.js', 'carblast.wasm', 'carblast.data',
-  'manifest.webmanifest', 'icon-192.png', 'icon-512.png'];
-const EXTRAS = ['editor.html', 'editor.js', 'level-link.js', 'carblast-check.js',
-  'carblast-check.wasm'];
+  'level-link.js', 'manifest.webmanifest', 'icon-192.png', 'icon-512.png'];
+const EXTRAS = ['editor.html', 'editor.js', 'carblast-check.js', 'carblast-check.wasm'];
 const KNOWN = new Set([...GAME, ...EXTRAS]);
 
 // Revalidated with the server, never taken from the HTTP cache as it is.

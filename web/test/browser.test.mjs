@@ -230,7 +230,7 @@ test('after one visit the game starts offline, and a new build comes with the ne
   // A copy of the build that can be changed as a new build would change it.
   const copy = await mkdtemp(path.join(os.tmpdir(), 'carblast-web-'));
   for (const name of ['carblast.html', 'carblast.js', 'carblast.wasm', 'carblast.data', 'sw.js',
-    'manifest.webmanifest', 'icon-192.png', 'icon-512.png']) {
+    'level-link.js', 'manifest.webmanifest', 'icon-192.png', 'icon-512.png']) {
     await copyFile(path.join(buildDir, name), path.join(copy, name));
   }
   const copyServer = await startServer(copy);

@@ -18,6 +18,7 @@ import { deflateRawSync } from 'node:zlib';
 import { chromium } from 'playwright-core';
 
 import { pageUrl, startServer } from '../serve.mjs';
+import * as play from './play.mjs';
 
 const here = path.dirname(fileURLToPath(import.meta.url));
 const root = path.resolve(here, '..', '..');
@@ -26,19 +27,10 @@ const buildDir = path.join(root, 'build', 'web');
 const CHECK = path.join(root, 'build', 'dev', 'carblast-check');
 const SCREENSHOT = process.env.CARBLAST_WORKSHOP_PNG;
 
-const CHROMIUM_ARGS = [
-  '--no-sandbox',
-  '--disable-gpu',
-  '--disable-background-networking',
-  '--disable-component-update',
-  '--disable-sync',
-  '--no-first-run',
-];
 
-const W = 80;
-const H = 60;
-const CELL = 8;
-const FLOOR = [0, 0, 170];
+const W = play.MAP_W;
+const H = play.MAP_H;
+const FLOOR = play.FLOOR;
 const RED = [170, 0, 0]; // palette colour 4
 const WALL_X = 8; // the wall painted across the car's way east, rows 1 to 5
 const SENTENCES = {
@@ -93,35 +85,9 @@ const findingTexts = () => page.locator('#findings button').allTextContents();
 
 // ---- the game page (its Module counts frames) ----------------------------
 
-const frames = () => page.evaluate(() => Module.frames);
-
-async function untilShown(n) {
-  await page.waitForFunction((want) => Module.shownFrame >= want, n, { polling: 5, timeout: 20_000 });
-}
-
-async function holdFor(key, count) {
-  const start = (await frames()) + 1;
-  await page.waitForFunction((want) => Module.frames >= want, start, { polling: 5 });
-  await page.keyboard.down(key);
-  await page.waitForFunction((want) => Module.frames >= want, start + count, { polling: 5 });
-  await page.keyboard.up(key);
-  return start + count;
-}
-
-// The colour of every game canvas cell, read from the middle of its block.
-async function gameCells() {
-  return page.evaluate(({ w, h, cell }) => {
-    const all = document.getElementById('canvas').getContext('2d').getImageData(0, 0, w * cell, h * cell).data;
-    const out = [];
-    for (let y = 0; y < h; ++y) {
-      for (let x = 0; x < w; ++x) {
-        const at = ((y * cell + 4) * w * cell + x * cell + 4) * 4;
-        out.push([all[at], all[at + 1], all[at + 2]]);
-      }
-    }
-    return out;
-  }, { w: W, h: H, cell: CELL });
-}
+const untilShown = (n) => play.untilShown(page, n);
+const holdFor = (key, count) => play.holdKey(page, key, count);
+const gameCells = async () => (await play.snapshot(page)).cells;
 
 const colourAt = (shot, x, y) => shot[y * W + x];
 
@@ -136,9 +102,9 @@ before(async () => {
   base = pageUrl(server);
   userDataDir = await mkdtemp(path.join(os.tmpdir(), 'carblast-workshop-'));
   context = await chromium.launchPersistentContext(userDataDir, {
-    executablePath: '/usr/bin/chromium',
+    executablePath: play.CHROMIUM,
     headless: true,
-    args: CHROMIUM_ARGS,
+    args: play.CHROMIUM_ARGS,
     viewport: { width: 1400, height: 1100 },
     acceptDownloads: true,
   });

@@ -300,16 +300,7 @@ void queue_event(Shared& s, Window& w, const InputEvent& event) {
 
 void queue_pointer_move(Shared& s, Window& w, int32_t x, int32_t y) {
     const FramebufferPoint p = pointer_point(w, x, y);
-    // Moves between two refreshes count as one, at the latest position, so
-    // that moving the mouse floods the ring less.
-    if (w.pending_count > 0) {
-        InputEvent& last = w.pending[static_cast<size_t>(w.pending_count - 1)];
-        if (last.type == EVENT_POINTER_MOVED) {
-            last.x = p.x;
-            last.y = p.y;
-            return;
-        }
-    }
+    // The ring folds a move into a move that waits as its newest event.
     queue_event(s, w, InputEvent{EVENT_POINTER_MOVED, 0, 0, p.x, p.y});
 }
 
@@ -629,6 +620,10 @@ void end_program(int32_t code) {
 void platform_run(void (*game_entry)()) {
     Shared& s = shared();
     s.main_thread = std::this_thread::get_id();
+    // A held key repeats and the pointer moves far more often than the game
+    // takes events (one a frame): waiting repeats and moves are folded so
+    // that a Ctrl release is not kept waiting behind them.
+    s.ring.coalesce = true;
     // SIGINT and SIGTERM keep their default and end the process; SDL would
     // turn them into a quit event, which this game ignores.
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");

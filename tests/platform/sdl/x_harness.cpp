@@ -1,5 +1,6 @@
 #include "x_harness.h"
 
+#include <X11/XKBlib.h>
 #include <X11/Xatom.h>
 #include <X11/Xutil.h>
 #include <fcntl.h>
@@ -235,7 +236,21 @@ bool start_xvfb(Session& session, int32_t width, int32_t height, std::string& er
         return false;
     }
     XSetErrorHandler(note_x_error);
+    // Keys repeat as on a desktop: after a quarter of a second, thirty times
+    // a second. Whatever the backend does with repeats is tested that way.
+    XAutoRepeatOn(session.x);
+    XkbSetAutoRepeatRate(session.x, XkbUseCoreKbd, 250, 33);
+    XSync(session.x, False);
     return true;
+}
+
+void set_auto_repeat(Session& session, bool on) {
+    if (on) {
+        XAutoRepeatOn(session.x);
+    } else {
+        XAutoRepeatOff(session.x);
+    }
+    XSync(session.x, False);
 }
 
 void end_session(Session& session) {
@@ -420,13 +435,16 @@ void request_close(Session& session, Window window) {
     XFlush(session.x);
 }
 
-Image screenshot(Session& session, Window window) {
+Image screenshot(Session& session, Window window, int32_t rows) {
     Image image;
     XSync(session.x, False);
     x_error_seen = false;
     XWindowAttributes attributes;
     if (XGetWindowAttributes(session.x, window, &attributes) == 0 || x_error_seen) {
         return image;
+    }
+    if (rows > 0 && rows < attributes.height) {
+        attributes.height = rows;
     }
     XImage* shot = XGetImage(session.x, window, 0, 0, static_cast<unsigned>(attributes.width),
                              static_cast<unsigned>(attributes.height), AllPlanes, ZPixmap);

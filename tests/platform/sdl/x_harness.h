@@ -43,7 +43,10 @@ struct Session {
 
 // Starts Xvfb on the first free display number (the server picks it and
 // reports it once it accepts connections) and connects to it.
+// Keys repeat while held, at a desktop's usual rate.
 bool start_xvfb(Session& session, int32_t width, int32_t height, std::string& error);
+// Switches the server's key repeat on or off.
+void set_auto_repeat(Session& session, bool on);
 void end_session(Session& session);
 
 // A fresh directory below TMPDIR, removed by end_session.
@@ -100,8 +103,9 @@ struct Image {
     }
 };
 
-// The window's contents as the server holds them.
-Image screenshot(Session& session, Window window);
+// The window's contents as the server holds them: all of it, or only its
+// top `rows` rows (quicker, for a test that watches one line).
+Image screenshot(Session& session, Window window, int32_t rows = 0);
 
 // Holds a key (an X keysym name such as "Up" or "Control_L") down for
 // hold_ms, then lets it go. Long enough holds are seen by a 10 ms sample.

@@ -27,7 +27,9 @@
 #include "platform/input_state.h"
 #include "platform/run.h"
 #include "platform/sdl/keymap.h"
+#include "platform/sdl/pad_map.h"
 #include "platform/sdl/picture_fit.h"
+#include "platform/sdl/sdl_hooks.h"
 #include "platform/text_output.h"
 #include "platform/vga_palette.h"
 
@@ -41,6 +43,8 @@ constexpr int32_t WAIT_KEY_STEP_MS = 50;
 // are handed over early rather than lost.
 constexpr int32_t PENDING_CAPACITY = 256;
 constexpr size_t ROW_BYTES = static_cast<size_t>(SCREEN_W);
+// Controllers played with at once; any more are left alone.
+constexpr size_t PAD_CAPACITY = 8;
 #ifdef CARBLAST_IDLE_BASELINE
 constexpr bool SHOW_ROWS = false;  // the measuring build that never shows the picture
 #else
@@ -91,7 +95,14 @@ struct Window {
     std::array<uint8_t, SCREEN_BYTES> shown{};
     std::array<uint32_t, SCREEN_BYTES> pixels{};
     std::array<uint32_t, PALETTE_SIZE> colours{};
+    // The controllers plugged in, and the keys they held together at the
+    // latest sample (a mask over PAD_KEY_CODES).
+    std::array<SDL_GameController*, PAD_CAPACITY> pads{};
+    uint32_t pad_held = 0;
 };
+
+// Set before platform_run, read-only after.
+void (*refresh_hook)() = nullptr;
 
 // Both live until the process ends and are never destroyed: the game thread
 // may still be parked in end_program while the process exits.
@@ -269,8 +280,88 @@ void take_rows(Shared& s, Window& w, int32_t& first, int32_t& last) {
     s.dirty_last = -1;
 }
 
+void queue_event(Shared& s, Window& w, const InputEvent& event);
+
+PadReading read_pad(SDL_GameController* pad) {
+    const auto button = [pad](SDL_GameControllerButton b) {
+        return SDL_GameControllerGetButton(pad, b) != 0;
+    };
+    PadReading r;
+    r.dpad_up = button(SDL_CONTROLLER_BUTTON_DPAD_UP);
+    r.dpad_down = button(SDL_CONTROLLER_BUTTON_DPAD_DOWN);
+    r.dpad_left = button(SDL_CONTROLLER_BUTTON_DPAD_LEFT);
+    r.dpad_right = button(SDL_CONTROLLER_BUTTON_DPAD_RIGHT);
+    r.fire = button(SDL_CONTROLLER_BUTTON_A) || button(SDL_CONTROLLER_BUTTON_B) ||
+             button(SDL_CONTROLLER_BUTTON_X) || button(SDL_CONTROLLER_BUTTON_Y) ||
+             button(SDL_CONTROLLER_BUTTON_LEFTSHOULDER) ||
+             button(SDL_CONTROLLER_BUTTON_RIGHTSHOULDER);
+    r.quit = button(SDL_CONTROLLER_BUTTON_START) || button(SDL_CONTROLLER_BUTTON_BACK);
+    r.stick_x = SDL_GameControllerGetAxis(pad, SDL_CONTROLLER_AXIS_LEFTX);
+    r.stick_y = SDL_GameControllerGetAxis(pad, SDL_CONTROLLER_AXIS_LEFTY);
+    return r;
+}
+
+// Turns the controllers into key events, as if their keys were pressed and
+// released on the keyboard. A key is held while any controller holds it, so
+// one controller letting go releases nothing another still holds, and a
+// controller unplugged lets go of everything it held. Without the focus
+// nothing is read: the focus change has cleared every key, and whatever is
+// still held when the focus comes back is pressed anew.
+void sample_pads(Shared& s, Window& w) {
+    uint32_t held = 0;
+    if ((SDL_GetWindowFlags(w.window) & SDL_WINDOW_INPUT_FOCUS) != 0) {
+        for (SDL_GameController* pad : w.pads) {
+            if (pad != nullptr) {
+                held |= pad_keys(read_pad(pad));
+            }
+        }
+    } else {
+        w.pad_held = 0;
+    }
+    const uint32_t changed = held ^ w.pad_held;
+    w.pad_held = held;
+    for (size_t i = 0; i < PAD_KEY_CODES.size(); ++i) {
+        const uint32_t bit = 1U << i;
+        if ((changed & bit) == 0) {
+            continue;
+        }
+        const bool down = (held & bit) != 0;
+        queue_event(s, w,
+                    InputEvent{down ? EVENT_KEY_PRESSED : EVENT_KEY_RELEASED, PAD_KEY_CODES[i],
+                               down ? PAD_KEY_CHARS[i] : 0, 0, 0});
+    }
+}
+
+void pad_added(Window& w, int32_t device_index) {
+    const SDL_JoystickID id = SDL_JoystickGetDeviceInstanceID(device_index);
+    for (SDL_GameController* pad : w.pads) {
+        if (pad != nullptr && SDL_JoystickInstanceID(SDL_GameControllerGetJoystick(pad)) == id) {
+            return;  // already open
+        }
+    }
+    for (SDL_GameController*& pad : w.pads) {
+        if (pad == nullptr) {
+            pad = SDL_GameControllerOpen(device_index);
+            return;
+        }
+    }
+}
+
+void pad_removed(Window& w, SDL_JoystickID id) {
+    for (SDL_GameController*& pad : w.pads) {
+        if (pad != nullptr && SDL_JoystickInstanceID(SDL_GameControllerGetJoystick(pad)) == id) {
+            SDL_GameControllerClose(pad);
+            pad = nullptr;
+        }
+    }
+}
+
 // The 10 ms step: publish the events, sample the keys, show changed rows.
 void refresh(Shared& s, Window& w) {
+    if (refresh_hook != nullptr) {
+        refresh_hook();
+    }
+    sample_pads(s, w);
     int32_t first = -1;
     int32_t last = -1;
     {
@@ -383,6 +474,12 @@ void handle_event(Shared& s, Window& w, const SDL_Event& event) {
         }
         case SDL_WINDOWEVENT:
             handle_window_event(s, w, event.window);
+            break;
+        case SDL_CONTROLLERDEVICEADDED:
+            pad_added(w, event.cdevice.which);
+            break;
+        case SDL_CONTROLLERDEVICEREMOVED:
+            pad_removed(w, event.cdevice.which);
             break;
         case SDL_RENDER_TARGETS_RESET:
             upload_rows(w, 0, SCREEN_H - 1);
@@ -631,6 +728,9 @@ void platform_run(void (*game_entry)()) {
     s.sdl_ready = SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) == 0;
     if (s.sdl_ready) {
         s.wake_event = SDL_RegisterEvents(1);
+        // Controllers plugged in now or later arrive as events; without
+        // this subsystem the game is played with the keyboard alone.
+        SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER);
     }
     std::thread game([game_entry] {
         game_entry();
@@ -638,4 +738,8 @@ void platform_run(void (*game_entry)()) {
     });
     game.detach();
     main_thread(s, main_window());
+}
+
+void sdl_set_refresh_hook(void (*hook)()) {
+    refresh_hook = hook;
 }

@@ -7,6 +7,7 @@
 #include <charconv>
 #include <chrono>
 #include <cstdio>
+#include <fstream>
 #include <optional>
 #include <string>
 #include <thread>
@@ -108,8 +109,17 @@ class GameWindow : public ::testing::Test {
 
     void TearDown() override { xh::end_session(session); }
 
-    void start_game() {
-        ASSERT_TRUE(xh::spawn(session, game, {CARBLAST_GAME}, dir));
+    // The game as shipped, or with virtual controllers driven through a
+    // command file (pads set).
+    void start_game(bool with_pads = false) {
+        if (with_pads) {
+            pads = dir + "/pads";
+            std::ofstream(pads).flush();
+        }
+        ASSERT_TRUE(xh::spawn(session, game,
+                              with_pads ? std::vector<std::string>{CARBLAST_PAD_GAME, pads}
+                                        : std::vector<std::string>{CARBLAST_GAME},
+                              dir));
         window = xh::find_window(session, "carblast", xh::START_TIMEOUT_MS);
         ASSERT_NE(window, 0U) << xh::output_of(game);
         ASSERT_TRUE(xh::focus(session, window));
@@ -146,28 +156,46 @@ class GameWindow : public ::testing::Test {
         });
     }
 
+    // A command for the virtual controllers, done once the game says so.
+    bool pad(const std::string& line) {
+        const size_t mark = game.lines.size();
+        std::ofstream(pads, std::ios::app) << line << std::endl;
+        size_t found = 0;
+        return xh::wait_line(game, "pad " + line, xh::STEP_TIMEOUT_MS, mark, &found) &&
+               game.lines[found] == "pad " + line;
+    }
+
+    // Presses or lets go of a key, or of a button of controller 0 when the
+    // name starts with "pad ".
+    bool press(const std::string& key, bool down) {
+        if (key.rfind("pad ", 0) == 0) {
+            return pad("button 0 " + key.substr(4) + (down ? " 1" : " 0"));
+        }
+        return xh::xdotool(session, {down ? "keydown" : "keyup", key});
+    }
+
     // Holds key until the frames shown in the status line reach what `done`
     // wants, then lets go. The key acts on every frame it is held, so the
     // result may be a frame or two past `done`.
     template <typename Done>
     std::optional<StatusLine> hold_until(const std::string& key, Done done) {
-        if (!xh::xdotool(session, {"keydown", key})) {
+        if (!press(key, true)) {
             return std::nullopt;
         }
         const std::optional<StatusLine> reached = wait_status(done, xh::STEP_TIMEOUT_MS, 8);
-        xh::xdotool(session, {"keyup", key});
+        press(key, false);
         return reached ? settled_status() : std::nullopt;
     }
 
     // Turns the car right until it faces `direction`. On a loaded machine
     // the key may be let go a frame or more late and the car turn past it:
     // then it goes round again, until the deadline.
-    std::optional<StatusLine> turn_to(int32_t direction) {
+    std::optional<StatusLine> turn_to(int32_t direction, const std::string& right = "Right") {
         const Clock::time_point deadline = Clock::now() + std::chrono::seconds(60);
         std::optional<StatusLine> status = settled_status();
         while (status && status->direction != direction && Clock::now() < deadline) {
             status = hold_until(
-                "Right", [direction](const StatusLine& s) { return s.direction == direction; });
+                right, [direction](const StatusLine& s) { return s.direction == direction; });
         }
         return status;
     }
@@ -209,6 +237,7 @@ class GameWindow : public ::testing::Test {
     xh::Session session;
     xh::Child game;
     std::string dir;
+    std::string pads;  // the controllers' command file, if any
     Window window = 0;
     xh::Image last_image;
     SpriteSet car;
@@ -386,6 +415,41 @@ TEST_F(GameWindow, DriveTurnShootAndQuitAsAPersonWould) {
     EXPECT_TRUE(WIFEXITED(game.status) && WEXITSTATUS(game.status) == 0)
         << "status " << game.status << "\n"
         << xh::output_of(game);
+}
+
+// A controller alone plays: the D-pad turns and drives, a button fires on
+// release, Start ends the game.
+TEST_F(GameWindow, ControllerDrivesFiresAndQuits) {
+    load_level_map((dir + "/dat/map/lev1.dat").c_str());
+    start_game(true);
+    ASSERT_TRUE(pad("attach 0")) << xh::output_of(game);
+    std::optional<StatusLine> status = turn_to(3, "pad dpright");
+    ASSERT_TRUE(status && status->direction == 3) << xh::output_of(game);
+    const int32_t start_x = status->x;
+    status = hold_until("pad dpup", [start_x](const StatusLine& s) { return s.x >= start_x + 3; });
+    ASSERT_TRUE(status);
+    EXPECT_GE(status->x, start_x + 3);
+
+    const xh::Image before_shot = xh::screenshot(session, window, 80);
+    ASSERT_TRUE(pad("button 0 b 1"));
+    // Held, it fires nothing yet; let go, it fires.
+    const xh::Image held = xh::screenshot(session, window, 80);
+    EXPECT_TRUE(same_score(before_shot, held));
+    ASSERT_TRUE(pad("button 0 b 0"));
+    bool changed = false;
+    const Clock::time_point deadline = Clock::now() + std::chrono::seconds(15);
+    while (!changed && Clock::now() < deadline && xh::running(game)) {
+        const xh::Image now = xh::screenshot(session, window, 80);
+        changed = now.width == 640 && !same_score(before_shot, now);
+    }
+    EXPECT_TRUE(changed) << "the shot never hit";
+
+    ASSERT_TRUE(pad("button 0 start 1"));
+    ASSERT_TRUE(xh::wait_exit(game, xh::STEP_TIMEOUT_MS)) << xh::output_of(game);
+    EXPECT_TRUE(WIFEXITED(game.status) && WEXITSTATUS(game.status) == 0)
+        << "status " << game.status << "\n"
+        << xh::output_of(game);
+    EXPECT_TRUE(xh::wait_window_gone(session, window, 1000));
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/sdl/keymap.h"
+#include "platform/sdl/pad_map.h"
 #include "platform/sdl/picture_fit.h"
 
 namespace {
@@ -52,6 +53,44 @@ TEST(FitPicture, PointerPositionsBecomeFramebufferPixelsClampedToThePicture) {
     const FramebufferPoint none = picture_point(PictureRect{0, 0, 0, 0}, 10, 10);
     EXPECT_EQ(none.x, 0);
     EXPECT_EQ(none.y, 0);
+}
+
+TEST(PadMap, TheStickPastItsDeadZoneAndTheButtonsHoldTheirKeys) {
+    constexpr uint32_t UP = 1, DOWN = 2, LEFT = 4, RIGHT = 8, CTRL = 16, ESC = 32;
+    const auto stick = [](int32_t x, int32_t y) {
+        PadReading r;
+        r.stick_x = x;
+        r.stick_y = y;
+        return r;
+    };
+    PadReading dpad_and_fire;
+    dpad_and_fire.dpad_left = true;
+    dpad_and_fire.dpad_down = true;
+    dpad_and_fire.fire = true;
+    PadReading quit_with_stick_up = stick(0, -32768);
+    quit_with_stick_up.quit = true;
+    struct Case {
+        const char* what;
+        PadReading pad;
+        uint32_t want;
+    };
+    const Case cases[] = {
+        {"nothing", PadReading{}, 0},
+        {"just inside the dead zone", stick(PAD_STICK_DEAD_ZONE, -PAD_STICK_DEAD_ZONE), 0},
+        {"just past it, right", stick(PAD_STICK_DEAD_ZONE + 1, 0), RIGHT},
+        {"just past it, up", stick(0, -PAD_STICK_DEAD_ZONE - 1), UP},
+        {"full left", stick(-32768, 0), LEFT},
+        {"full down", stick(0, 32767), DOWN},
+        {"diagonal up right", stick(23170, -23170), UP | RIGHT},
+        {"diagonal down left", stick(-23170, 23170), DOWN | LEFT},
+        {"D-pad and a button", dpad_and_fire, LEFT | DOWN | CTRL},
+        {"Start with the stick up", quit_with_stick_up, UP | ESC},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(pad_keys(c.pad), c.want) << c.what;
+    }
+    // The bits stand for Up, Down, Left, Right, Ctrl and Esc.
+    EXPECT_EQ(PAD_KEY_CODES, (std::array<int32_t, 6>{72, 80, 75, 77, 29, 1}));
 }
 
 TEST(Keymap, CharactersFollowShiftCapsLockAndNumLock) {

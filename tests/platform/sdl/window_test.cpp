@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -20,11 +21,18 @@ class ProbeWindow : public ::testing::Test {
 
     void TearDown() override { xh::end_session(session); }
 
-    // Starts the probe and waits until its window is shown and focused.
-    void start_probe() {
+    // Starts the probe and waits until its window is shown and focused;
+    // with_pads gives it virtual controllers.
+    void start_probe(bool with_pads = false) {
         const std::string dir = xh::make_temp_dir(session, "probe");
         ASSERT_FALSE(dir.empty());
-        ASSERT_TRUE(xh::spawn(session, probe, {CARBLAST_PROBE}, dir));
+        std::vector<std::string> argv{CARBLAST_PROBE};
+        if (with_pads) {
+            pads = dir + "/pads";
+            std::ofstream(pads).flush();
+            argv.push_back(pads);
+        }
+        ASSERT_TRUE(xh::spawn(session, probe, argv, dir));
         ASSERT_TRUE(xh::wait_line(probe, "ready", xh::START_TIMEOUT_MS)) << xh::output_of(probe);
         window = xh::find_window(session, "carblast", xh::START_TIMEOUT_MS);
         ASSERT_NE(window, 0U);
@@ -99,8 +107,28 @@ class ProbeWindow : public ::testing::Test {
             << xh::output_of(probe);
     }
 
+    // A command for the virtual controllers; true once the probe has done it.
+    bool pad(const std::string& line) {
+        const size_t mark = probe.lines.size();
+        std::ofstream(pads, std::ios::app) << line << std::endl;
+        size_t found = 0;
+        return xh::wait_line(probe, "pad " + line, xh::STEP_TIMEOUT_MS, mark, &found) &&
+               probe.lines[found] == "pad " + line;
+    }
+
+    // Whether a line holding `text` came between lines `from` and `to`.
+    bool line_between(const std::string& text, size_t from, size_t to) const {
+        for (size_t i = from; i < to && i < probe.lines.size(); ++i) {
+            if (probe.lines[i].find(text) != std::string::npos) {
+                return true;
+            }
+        }
+        return false;
+    }
+
     xh::Session session;
     xh::Child probe;
+    std::string pads;
     Window window = 0;
 };
 
@@ -279,6 +307,94 @@ TEST_F(ProbeWindow, PointerEventsComeInFramebufferPixels) {
         }
     }
     end_with_esc();
+}
+
+TEST_F(ProbeWindow, ControllersGiveTheKeysEventsAndStatesOfTheKeyboard) {
+    start_probe(true);
+    ASSERT_TRUE(pad("attach 0")) << xh::output_of(probe);
+    struct Step {
+        const char* command;
+        std::vector<const char*> lines;  // each awaited after the command
+    };
+    const Step steps[] = {
+        {"button 0 dpup 1", {"event 1 72 0 0 0", "down 72"}},
+        {"button 0 dpup 0", {"event 2 72 0 0 0", "up 72"}},
+        {"button 0 dpleft 1", {"down 75"}},
+        {"button 0 dpleft 0", {"up 75"}},
+        {"button 0 dpdown 1", {"down 80"}},
+        {"button 0 dpdown 0", {"up 80"}},
+        // Inside the dead zone nothing; past it the arrow; diagonally two.
+        {"axis 0 leftx 9000", {}},
+        {"axis 0 lefty -32768", {"event 1 72 0 0 0", "down 72"}},
+        {"axis 0 leftx 32767", {"event 1 77 0 0 0", "down 77"}},
+        {"axis 0 leftx 0", {"event 2 77 0 0 0", "up 77"}},
+        {"axis 0 lefty 0", {"event 2 72 0 0 0", "up 72"}},
+        // Every face and shoulder button is Ctrl, firing on release.
+        {"button 0 a 1", {"event 1 29 0 0 0", "down 29"}},
+        {"button 0 a 0", {"event 2 29 0 0 0", "up 29"}},
+        {"button 0 y 1", {"event 1 29 0 0 0"}},
+        {"button 0 y 0", {"event 2 29 0 0 0"}},
+        {"button 0 leftshoulder 1", {"event 1 29 0 0 0"}},
+        {"button 0 leftshoulder 0", {"event 2 29 0 0 0"}},
+    };
+    size_t dead_zone_from = 0;
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.command);
+        const size_t mark = probe.lines.size();
+        if (std::string(step.command) == "axis 0 leftx 9000") {
+            dead_zone_from = mark;
+        }
+        if (std::string(step.command) == "axis 0 leftx 32767") {
+            // The stick was past the dead zone up, within it to the right.
+            EXPECT_FALSE(line_between(" 77", dead_zone_from, mark)) << xh::output_of(probe);
+        }
+        ASSERT_TRUE(pad(step.command)) << xh::output_of(probe);
+        for (const char* line : step.lines) {
+            expect_line(line, mark);
+        }
+    }
+
+    // Two controllers: one letting go releases nothing the other holds.
+    ASSERT_TRUE(pad("attach 1"));
+    size_t mark = probe.lines.size();
+    ASSERT_TRUE(pad("button 0 rightshoulder 1"));
+    expect_line("down 29", mark);
+    ASSERT_TRUE(pad("button 1 x 1"));
+    ASSERT_TRUE(pad("button 1 x 0"));
+    // A later press queued behind anything those two made.
+    ASSERT_TRUE(pad("button 1 dpdown 1"));
+    size_t marker = 0;
+    ASSERT_TRUE(xh::wait_line(probe, "event 1 80 0 0 0", xh::STEP_TIMEOUT_MS, mark, &marker));
+    EXPECT_FALSE(line_between("event 2 29", mark, marker)) << xh::output_of(probe);
+    EXPECT_FALSE(line_between("up 29", mark, marker)) << xh::output_of(probe);
+
+    // Unplugged while held: its buttons let go, the other's stay held.
+    mark = probe.lines.size();
+    ASSERT_TRUE(pad("detach 1"));
+    expect_line("event 2 80 0 0 0", mark);
+    expect_line("up 80", mark);
+    mark = probe.lines.size();
+    ASSERT_TRUE(pad("button 0 rightshoulder 0"));
+    expect_line("event 2 29 0 0 0", mark);
+
+    // Start is Esc: it types Esc, so the wait after it ends at once.
+    mark = probe.lines.size();
+    ASSERT_TRUE(pad("button 0 start 1"));
+    expect_line("event 1 1 27 0 0", mark);
+    ASSERT_TRUE(xh::wait_exit(probe, xh::STEP_TIMEOUT_MS)) << xh::output_of(probe);
+    EXPECT_TRUE(WIFEXITED(probe.status) && WEXITSTATUS(probe.status) == 0) << xh::output_of(probe);
+}
+
+TEST_F(ProbeWindow, ControllerUnpluggedAndPluggedInAgainIsPlayed) {
+    start_probe(true);
+    ASSERT_TRUE(pad("attach 0"));
+    ASSERT_TRUE(pad("detach 0"));
+    ASSERT_TRUE(pad("attach 0"));
+    const size_t mark = probe.lines.size();
+    ASSERT_TRUE(pad("button 0 back 1"));
+    expect_line("event 1 1 27 0 0", mark);
+    ASSERT_TRUE(xh::wait_exit(probe, xh::STEP_TIMEOUT_MS)) << xh::output_of(probe);
+    EXPECT_TRUE(WIFEXITED(probe.status) && WEXITSTATUS(probe.status) == 0);
 }
 
 TEST_F(ProbeWindow, CloseButtonQueuesAnEventAndEndsNothing) {

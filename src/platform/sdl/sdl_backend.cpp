@@ -87,6 +87,10 @@ struct Window {
     SDL_Window* window = nullptr;
     SDL_Renderer* renderer = nullptr;
     SDL_Texture* texture = nullptr;
+    // The picture enlarged by a whole factor, for the linear reduction to
+    // a size between factors; made when first needed, at that factor.
+    SDL_Texture* enlarged = nullptr;
+    int32_t enlarged_factor = 0;
     bool need_present = false;
     std::array<InputEvent, PENDING_CAPACITY> pending{};
     int32_t pending_count = 0;
@@ -120,6 +124,9 @@ Window& main_window() {
 
 [[noreturn]] void finish(int32_t code) {
     Window& w = main_window();
+    if (w.enlarged != nullptr) {
+        SDL_DestroyTexture(w.enlarged);
+    }
     if (w.texture != nullptr) {
         SDL_DestroyTexture(w.texture);
     }
@@ -136,6 +143,35 @@ Window& main_window() {
     std::exit(code);
 }
 
+// Draws the picture, by nearest neighbour, into w.enlarged at `factor`
+// times its size; that texture is then reduced linearly to the window's
+// picture, so that blocks stay even and only their seams are blended. False
+// when the renderer cannot draw into a texture: the picture is then scaled
+// by nearest neighbour alone.
+bool enlarge(Window& w, int32_t factor) {
+    if (w.enlarged == nullptr || w.enlarged_factor != factor) {
+        if (w.enlarged != nullptr) {
+            SDL_DestroyTexture(w.enlarged);
+        }
+        w.enlarged_factor = factor;
+        w.enlarged =
+            SDL_RenderTargetSupported(w.renderer) == SDL_TRUE
+                ? SDL_CreateTexture(w.renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET,
+                                    SCREEN_W * factor, SCREEN_H * factor)
+                : nullptr;
+        if (w.enlarged == nullptr) {
+            return false;
+        }
+        SDL_SetTextureScaleMode(w.enlarged, SDL_ScaleModeLinear);
+    }
+    if (SDL_SetRenderTarget(w.renderer, w.enlarged) != 0) {
+        return false;
+    }
+    SDL_RenderCopy(w.renderer, w.texture, nullptr, nullptr);
+    SDL_SetRenderTarget(w.renderer, nullptr);
+    return true;
+}
+
 void present(Window& w) {
     int32_t out_w = 0;
     int32_t out_h = 0;
@@ -144,9 +180,14 @@ void present(Window& w) {
     }
     const PictureRect picture = fit_picture(out_w, out_h);
     const SDL_Rect target{picture.x, picture.y, picture.w, picture.h};
+    SDL_Texture* source = w.texture;
+    const PictureScale scale = picture_scale(picture);
+    if (!scale.whole && enlarge(w, scale.factor)) {
+        source = w.enlarged;
+    }
     SDL_SetRenderDrawColor(w.renderer, 0, 0, 0, 255);
     SDL_RenderClear(w.renderer);
-    SDL_RenderCopy(w.renderer, w.texture, nullptr, &target);
+    SDL_RenderCopy(w.renderer, source, nullptr, &target);
     SDL_RenderPresent(w.renderer);
     w.need_present = false;
 }
@@ -176,9 +217,10 @@ bool open_window(Window& w) {
         w.colours[i] = 0xFF000000U | (uint32_t{c.r} << 16) | (uint32_t{c.g} << 8) | c.b;
     }
     w.pixels.fill(w.colours[0]);
+    // The close button ends nothing, so the title says what does.
     w.window = SDL_CreateWindow(
-        "carblast", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, SCREEN_W, SCREEN_H,
-        SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI | SDL_WINDOW_HIDDEN);
+        "carblast \u2014 Esc quits", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, SCREEN_W,
+        SCREEN_H, SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI | SDL_WINDOW_HIDDEN);
     if (w.window == nullptr) {
         return false;
     }
@@ -190,6 +232,8 @@ bool open_window(Window& w) {
     if (w.renderer == nullptr || !create_texture(w)) {
         return false;
     }
+    // After the renderer, which may have made the window anew.
+    SDL_SetWindowMinimumSize(w.window, SCREEN_W / 2, SCREEN_H / 2);
     // Characters come from the keys themselves; an input method would only
     // hold keys back.
     SDL_StopTextInput();
@@ -485,7 +529,12 @@ void handle_event(Shared& s, Window& w, const SDL_Event& event) {
             upload_rows(w, 0, SCREEN_H - 1);
             break;
         case SDL_RENDER_DEVICE_RESET:
-            // The texture went with the device; a new one gets every row.
+            // The textures went with the device; a new one gets every row,
+            // the enlargement is made again when needed.
+            if (w.enlarged != nullptr) {
+                SDL_DestroyTexture(w.enlarged);
+                w.enlarged = nullptr;
+            }
             SDL_DestroyTexture(w.texture);
             if (!create_texture(w)) {
                 std::fprintf(stderr, "carblast: the window's picture was lost: %s\n",

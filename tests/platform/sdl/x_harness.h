@@ -76,7 +76,8 @@ bool wait_exit(Child& child, int32_t timeout_ms);
 bool running(Child& child);
 std::string output_of(Child& child);  // every line read so far, for messages
 
-// The top-level window with exactly this name, polling until the deadline; 0
+// The top-level window named `name`, or `name` and a space and more (the
+// game's title goes on to say how to quit), polling until the deadline; 0
 // when none appeared.
 Window find_window(Session& session, const std::string& name, int32_t timeout_ms);
 bool window_exists(Session& session, Window window);
@@ -86,6 +87,12 @@ bool wait_window_gone(Session& session, Window window, int32_t timeout_ms);
 bool focus(Session& session, Window window);
 // What the window manager's close button sends: WM_DELETE_WINDOW.
 void request_close(Session& session, Window window);
+
+// The private server has no window manager. These do the part of one that
+// full screen needs: watch for requests (call before the program asks), and
+// when `window` asks for full screen, give it the whole screen.
+void watch_fullscreen_requests(Session& session);
+bool grant_fullscreen(Session& session, Window window, int32_t timeout_ms);
 
 struct Rgb {
     uint8_t r;

@@ -518,6 +518,33 @@ TEST_F(ProbeWindow, ControllerUnpluggedAndPluggedInAgainIsPlayed) {
     EXPECT_TRUE(WIFEXITED(probe.status) && WEXITSTATUS(probe.status) == 0);
 }
 
+TEST_F(ProbeWindow, ControllersCountOnlyWhileTheWindowHasTheFocus) {
+    start_probe(true);
+    ASSERT_TRUE(pad("attach 0"));
+    size_t mark = probe.lines.size();
+    ASSERT_TRUE(pad("button 0 a 1"));
+    expect_line("down 29", mark);
+    // Focus to the root window: the held button is let go with the focus,
+    // and what is pressed meanwhile counts for nothing.
+    mark = probe.lines.size();
+    XSetInputFocus(session.x, DefaultRootWindow(session.x), RevertToNone, CurrentTime);
+    XSync(session.x, False);
+    expect_line("event 12 0 0 0 0", mark);
+    expect_line("up 29", mark);
+    ASSERT_TRUE(pad("button 0 dpup 1"));
+    ASSERT_TRUE(pad("button 0 dpup 0"));
+    ASSERT_TRUE(pad("button 0 dpdown 1"));
+    // Back in focus: what is still held is pressed anew, after the focus.
+    ASSERT_TRUE(xh::focus(session, window));
+    size_t gained = 0;
+    ASSERT_TRUE(xh::wait_line(probe, "event 11 0 0 0 0", xh::STEP_TIMEOUT_MS, mark, &gained));
+    expect_line("down 80", gained);
+    expect_line("down 29", gained);
+    EXPECT_FALSE(line_between(" 72 ", mark, probe.lines.size())) << xh::output_of(probe);
+    EXPECT_FALSE(line_between("event 1 80", mark, gained)) << xh::output_of(probe);
+    end_with_esc();
+}
+
 TEST_F(ProbeWindow, CloseButtonQueuesAnEventAndEndsNothing) {
     start_probe();
     const size_t mark = probe.lines.size();

@@ -8,13 +8,9 @@ PictureRect fit_picture(int32_t out_w, int32_t out_h) {
     if (out_w <= 0 || out_h <= 0) {
         return PictureRect{0, 0, 0, 0};
     }
-    const int32_t factor = std::min(out_w / SCREEN_W, out_h / SCREEN_H);
     int64_t w = 0;
     int64_t h = 0;
-    if (factor >= 1) {
-        w = int64_t{SCREEN_W} * factor;
-        h = int64_t{SCREEN_H} * factor;
-    } else if (int64_t{out_w} * SCREEN_H <= int64_t{out_h} * SCREEN_W) {
+    if (int64_t{out_w} * SCREEN_H <= int64_t{out_h} * SCREEN_W) {
         // Narrower than 4:3: the width decides.
         w = out_w;
         h = int64_t{out_w} * SCREEN_H / SCREEN_W;
@@ -25,6 +21,13 @@ PictureRect fit_picture(int32_t out_w, int32_t out_h) {
     const auto width = static_cast<int32_t>(w);
     const auto height = static_cast<int32_t>(h);
     return PictureRect{(out_w - width) / 2, (out_h - height) / 2, width, height};
+}
+
+PictureScale picture_scale(const PictureRect& picture) {
+    const int32_t across = (std::max(picture.w, 0) + SCREEN_W - 1) / SCREEN_W;
+    const int32_t down = (std::max(picture.h, 0) + SCREEN_H - 1) / SCREEN_H;
+    const int32_t factor = std::max({across, down, 1});
+    return PictureScale{factor, picture.w == SCREEN_W * factor && picture.h == SCREEN_H * factor};
 }
 
 FramebufferPoint picture_point(const PictureRect& picture, int32_t px, int32_t py) {

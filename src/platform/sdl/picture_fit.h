@@ -1,4 +1,5 @@
-// Where the 640 x 480 picture goes in a window of any size.
+// Where the 640 x 480 picture goes in a window or screen of any size, and
+// how it is enlarged there.
 #pragma once
 
 #include <cstdint>
@@ -10,11 +11,23 @@ struct PictureRect {
     int32_t h;
 };
 
-// The picture scaled by the largest whole factor that fits the output, or,
-// when the output is smaller than the picture, by the largest factor below 1
-// that keeps its 4:3 shape; centred, the rest left black. An output with no
-// pixels gets an empty rectangle.
+// The largest rectangle of the picture's 4:3 shape that fits the output
+// (out_w x out_h device pixels), centred, the rest left black; a side that
+// 4:3 does not divide evenly is rounded down. An output with no pixels gets
+// an empty rectangle.
 PictureRect fit_picture(int32_t out_w, int32_t out_h);
+
+// How the picture is enlarged to `picture`, keeping every framebuffer pixel
+// an even, crisp block: by nearest neighbour to `factor` times its size,
+// then, unless that is already the picture's size (`whole`), by a linear
+// reduction to it ("sharp bilinear"). `factor` is the smallest whole factor
+// whose enlargement covers the picture, at least 1; a blend only ever
+// touches the one-pixel seams between blocks.
+struct PictureScale {
+    int32_t factor;
+    bool whole;
+};
+PictureScale picture_scale(const PictureRect& picture);
 
 // The framebuffer pixel under output pixel (px, py), brought to the nearest
 // edge of the picture when the pointer is over the black around it.

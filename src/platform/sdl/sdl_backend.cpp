@@ -27,7 +27,9 @@
 #include "platform/input_state.h"
 #include "platform/run.h"
 #include "platform/sdl/keymap.h"
+#include "platform/sdl/pad_map.h"
 #include "platform/sdl/picture_fit.h"
+#include "platform/sdl/sdl_hooks.h"
 #include "platform/text_output.h"
 #include "platform/vga_palette.h"
 
@@ -41,6 +43,8 @@ constexpr int32_t WAIT_KEY_STEP_MS = 50;
 // are handed over early rather than lost.
 constexpr int32_t PENDING_CAPACITY = 256;
 constexpr size_t ROW_BYTES = static_cast<size_t>(SCREEN_W);
+// Controllers played with at once; any more are left alone.
+constexpr size_t PAD_CAPACITY = 8;
 #ifdef CARBLAST_IDLE_BASELINE
 constexpr bool SHOW_ROWS = false;  // the measuring build that never shows the picture
 #else
@@ -83,6 +87,10 @@ struct Window {
     SDL_Window* window = nullptr;
     SDL_Renderer* renderer = nullptr;
     SDL_Texture* texture = nullptr;
+    // The picture enlarged by a whole factor, for the linear reduction to
+    // a size between factors; made when first needed, at that factor.
+    SDL_Texture* enlarged = nullptr;
+    int32_t enlarged_factor = 0;
     bool need_present = false;
     std::array<InputEvent, PENDING_CAPACITY> pending{};
     int32_t pending_count = 0;
@@ -91,7 +99,14 @@ struct Window {
     std::array<uint8_t, SCREEN_BYTES> shown{};
     std::array<uint32_t, SCREEN_BYTES> pixels{};
     std::array<uint32_t, PALETTE_SIZE> colours{};
+    // The controllers plugged in, and the keys they held together at the
+    // latest sample (a mask over PAD_KEY_CODES).
+    std::array<SDL_GameController*, PAD_CAPACITY> pads{};
+    uint32_t pad_held = 0;
 };
+
+// Set before platform_run, read-only after.
+void (*refresh_hook)() = nullptr;
 
 // Both live until the process ends and are never destroyed: the game thread
 // may still be parked in end_program while the process exits.
@@ -109,6 +124,9 @@ Window& main_window() {
 
 [[noreturn]] void finish(int32_t code) {
     Window& w = main_window();
+    if (w.enlarged != nullptr) {
+        SDL_DestroyTexture(w.enlarged);
+    }
     if (w.texture != nullptr) {
         SDL_DestroyTexture(w.texture);
     }
@@ -125,6 +143,35 @@ Window& main_window() {
     std::exit(code);
 }
 
+// Draws the picture, by nearest neighbour, into w.enlarged at `factor`
+// times its size; that texture is then reduced linearly to the window's
+// picture, so that blocks stay even and only their seams are blended. False
+// when the renderer cannot draw into a texture: the picture is then scaled
+// by nearest neighbour alone.
+bool enlarge(Window& w, int32_t factor) {
+    if (w.enlarged == nullptr || w.enlarged_factor != factor) {
+        if (w.enlarged != nullptr) {
+            SDL_DestroyTexture(w.enlarged);
+        }
+        w.enlarged_factor = factor;
+        w.enlarged =
+            SDL_RenderTargetSupported(w.renderer) == SDL_TRUE
+                ? SDL_CreateTexture(w.renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET,
+                                    SCREEN_W * factor, SCREEN_H * factor)
+                : nullptr;
+        if (w.enlarged == nullptr) {
+            return false;
+        }
+        SDL_SetTextureScaleMode(w.enlarged, SDL_ScaleModeLinear);
+    }
+    if (SDL_SetRenderTarget(w.renderer, w.enlarged) != 0) {
+        return false;
+    }
+    SDL_RenderCopy(w.renderer, w.texture, nullptr, nullptr);
+    SDL_SetRenderTarget(w.renderer, nullptr);
+    return true;
+}
+
 void present(Window& w) {
     int32_t out_w = 0;
     int32_t out_h = 0;
@@ -133,9 +180,14 @@ void present(Window& w) {
     }
     const PictureRect picture = fit_picture(out_w, out_h);
     const SDL_Rect target{picture.x, picture.y, picture.w, picture.h};
+    SDL_Texture* source = w.texture;
+    const PictureScale scale = picture_scale(picture);
+    if (!scale.whole && enlarge(w, scale.factor)) {
+        source = w.enlarged;
+    }
     SDL_SetRenderDrawColor(w.renderer, 0, 0, 0, 255);
     SDL_RenderClear(w.renderer);
-    SDL_RenderCopy(w.renderer, w.texture, nullptr, &target);
+    SDL_RenderCopy(w.renderer, source, nullptr, &target);
     SDL_RenderPresent(w.renderer);
     w.need_present = false;
 }
@@ -165,9 +217,10 @@ bool open_window(Window& w) {
         w.colours[i] = 0xFF000000U | (uint32_t{c.r} << 16) | (uint32_t{c.g} << 8) | c.b;
     }
     w.pixels.fill(w.colours[0]);
+    // The close button ends nothing, so the title says what does.
     w.window = SDL_CreateWindow(
-        "carblast", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, SCREEN_W, SCREEN_H,
-        SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI | SDL_WINDOW_HIDDEN);
+        "carblast \u2014 Esc quits", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, SCREEN_W,
+        SCREEN_H, SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI | SDL_WINDOW_HIDDEN);
     if (w.window == nullptr) {
         return false;
     }
@@ -179,6 +232,8 @@ bool open_window(Window& w) {
     if (w.renderer == nullptr || !create_texture(w)) {
         return false;
     }
+    // After the renderer, which may have made the window anew.
+    SDL_SetWindowMinimumSize(w.window, SCREEN_W / 2, SCREEN_H / 2);
     // Characters come from the keys themselves; an input method would only
     // hold keys back.
     SDL_StopTextInput();
@@ -269,8 +324,88 @@ void take_rows(Shared& s, Window& w, int32_t& first, int32_t& last) {
     s.dirty_last = -1;
 }
 
+void queue_event(Shared& s, Window& w, const InputEvent& event);
+
+PadReading read_pad(SDL_GameController* pad) {
+    const auto button = [pad](SDL_GameControllerButton b) {
+        return SDL_GameControllerGetButton(pad, b) != 0;
+    };
+    PadReading r;
+    r.dpad_up = button(SDL_CONTROLLER_BUTTON_DPAD_UP);
+    r.dpad_down = button(SDL_CONTROLLER_BUTTON_DPAD_DOWN);
+    r.dpad_left = button(SDL_CONTROLLER_BUTTON_DPAD_LEFT);
+    r.dpad_right = button(SDL_CONTROLLER_BUTTON_DPAD_RIGHT);
+    r.fire = button(SDL_CONTROLLER_BUTTON_A) || button(SDL_CONTROLLER_BUTTON_B) ||
+             button(SDL_CONTROLLER_BUTTON_X) || button(SDL_CONTROLLER_BUTTON_Y) ||
+             button(SDL_CONTROLLER_BUTTON_LEFTSHOULDER) ||
+             button(SDL_CONTROLLER_BUTTON_RIGHTSHOULDER);
+    r.quit = button(SDL_CONTROLLER_BUTTON_START) || button(SDL_CONTROLLER_BUTTON_BACK);
+    r.stick_x = SDL_GameControllerGetAxis(pad, SDL_CONTROLLER_AXIS_LEFTX);
+    r.stick_y = SDL_GameControllerGetAxis(pad, SDL_CONTROLLER_AXIS_LEFTY);
+    return r;
+}
+
+// Turns the controllers into key events, as if their keys were pressed and
+// released on the keyboard. A key is held while any controller holds it, so
+// one controller letting go releases nothing another still holds, and a
+// controller unplugged lets go of everything it held. Without the focus
+// nothing is read: the focus change has cleared every key, and whatever is
+// still held when the focus comes back is pressed anew.
+void sample_pads(Shared& s, Window& w) {
+    uint32_t held = 0;
+    if ((SDL_GetWindowFlags(w.window) & SDL_WINDOW_INPUT_FOCUS) != 0) {
+        for (SDL_GameController* pad : w.pads) {
+            if (pad != nullptr) {
+                held |= pad_keys(read_pad(pad));
+            }
+        }
+    } else {
+        w.pad_held = 0;
+    }
+    const uint32_t changed = held ^ w.pad_held;
+    w.pad_held = held;
+    for (size_t i = 0; i < PAD_KEY_CODES.size(); ++i) {
+        const uint32_t bit = 1U << i;
+        if ((changed & bit) == 0) {
+            continue;
+        }
+        const bool down = (held & bit) != 0;
+        queue_event(s, w,
+                    InputEvent{down ? EVENT_KEY_PRESSED : EVENT_KEY_RELEASED, PAD_KEY_CODES[i],
+                               down ? PAD_KEY_CHARS[i] : 0, 0, 0});
+    }
+}
+
+void pad_added(Window& w, int32_t device_index) {
+    const SDL_JoystickID id = SDL_JoystickGetDeviceInstanceID(device_index);
+    for (SDL_GameController* pad : w.pads) {
+        if (pad != nullptr && SDL_JoystickInstanceID(SDL_GameControllerGetJoystick(pad)) == id) {
+            return;  // already open
+        }
+    }
+    for (SDL_GameController*& pad : w.pads) {
+        if (pad == nullptr) {
+            pad = SDL_GameControllerOpen(device_index);
+            return;
+        }
+    }
+}
+
+void pad_removed(Window& w, SDL_JoystickID id) {
+    for (SDL_GameController*& pad : w.pads) {
+        if (pad != nullptr && SDL_JoystickInstanceID(SDL_GameControllerGetJoystick(pad)) == id) {
+            SDL_GameControllerClose(pad);
+            pad = nullptr;
+        }
+    }
+}
+
 // The 10 ms step: publish the events, sample the keys, show changed rows.
 void refresh(Shared& s, Window& w) {
+    if (refresh_hook != nullptr) {
+        refresh_hook();
+    }
+    sample_pads(s, w);
     int32_t first = -1;
     int32_t last = -1;
     {
@@ -300,16 +435,7 @@ void queue_event(Shared& s, Window& w, const InputEvent& event) {
 
 void queue_pointer_move(Shared& s, Window& w, int32_t x, int32_t y) {
     const FramebufferPoint p = pointer_point(w, x, y);
-    // Moves between two refreshes count as one, at the latest position, so
-    // that moving the mouse floods the ring less.
-    if (w.pending_count > 0) {
-        InputEvent& last = w.pending[static_cast<size_t>(w.pending_count - 1)];
-        if (last.type == EVENT_POINTER_MOVED) {
-            last.x = p.x;
-            last.y = p.y;
-            return;
-        }
-    }
+    // The ring folds a move into a move that waits as its newest event.
     queue_event(s, w, InputEvent{EVENT_POINTER_MOVED, 0, 0, p.x, p.y});
 }
 
@@ -393,11 +519,22 @@ void handle_event(Shared& s, Window& w, const SDL_Event& event) {
         case SDL_WINDOWEVENT:
             handle_window_event(s, w, event.window);
             break;
+        case SDL_CONTROLLERDEVICEADDED:
+            pad_added(w, event.cdevice.which);
+            break;
+        case SDL_CONTROLLERDEVICEREMOVED:
+            pad_removed(w, event.cdevice.which);
+            break;
         case SDL_RENDER_TARGETS_RESET:
             upload_rows(w, 0, SCREEN_H - 1);
             break;
         case SDL_RENDER_DEVICE_RESET:
-            // The texture went with the device; a new one gets every row.
+            // The textures went with the device; a new one gets every row,
+            // the enlargement is made again when needed.
+            if (w.enlarged != nullptr) {
+                SDL_DestroyTexture(w.enlarged);
+                w.enlarged = nullptr;
+            }
             SDL_DestroyTexture(w.texture);
             if (!create_texture(w)) {
                 std::fprintf(stderr, "carblast: the window's picture was lost: %s\n",
@@ -629,6 +766,10 @@ void end_program(int32_t code) {
 void platform_run(void (*game_entry)()) {
     Shared& s = shared();
     s.main_thread = std::this_thread::get_id();
+    // A held key repeats and the pointer moves far more often than the game
+    // takes events (one a frame): waiting repeats and moves are folded so
+    // that a Ctrl release is not kept waiting behind them.
+    s.ring.coalesce = true;
     // SIGINT and SIGTERM keep their default and end the process; SDL would
     // turn them into a quit event, which this game ignores.
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
@@ -636,6 +777,9 @@ void platform_run(void (*game_entry)()) {
     s.sdl_ready = SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) == 0;
     if (s.sdl_ready) {
         s.wake_event = SDL_RegisterEvents(1);
+        // Controllers plugged in now or later arrive as events; without
+        // this subsystem the game is played with the keyboard alone.
+        SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER);
     }
     std::thread game([game_entry] {
         game_entry();
@@ -643,4 +787,8 @@ void platform_run(void (*game_entry)()) {
     });
     game.detach();
     main_thread(s, main_window());
+}
+
+void sdl_set_refresh_hook(void (*hook)()) {
+    refresh_hook = hook;
 }

@@ -6,6 +6,8 @@
 
 #include <charconv>
 #include <chrono>
+#include <cstdio>
+#include <fstream>
 #include <optional>
 #include <string>
 #include <thread>
@@ -71,8 +73,10 @@ bool read_number(const std::string& field, int32_t& value) {
     return error == std::errc() && rest == digits.data() + digits.size();
 }
 
+// Reads a whole window or only its top rows; a window of another width is
+// not the game's.
 std::optional<StatusLine> read_status(const xh::Image& image) {
-    if (image.width != 640 || image.height != 480) {
+    if (image.width != 640 || image.height < 8) {
         return std::nullopt;
     }
     StatusLine status;
@@ -95,12 +99,8 @@ class GameWindow : public ::testing::Test {
   protected:
     void SetUp() override {
         std::string error;
+        // Keys repeat while held, as on any desktop.
         ASSERT_TRUE(xh::start_xvfb(session, 1280, 1024, error)) << error;
-        // A held key would repeat, and every repeat is an event that the game
-        // takes at one a frame: a shot would wait behind them. People let
-        // go soon enough; the test holds keys for seconds.
-        XAutoRepeatOff(session.x);
-        XSync(session.x, False);
         dir = xh::make_temp_dir(session, "game");
         ASSERT_FALSE(dir.empty());
         const bool copied = xh::copy_tree(session, CARBLAST_SOURCE_DIR "/dat", dir + "/dat");
@@ -109,19 +109,31 @@ class GameWindow : public ::testing::Test {
 
     void TearDown() override { xh::end_session(session); }
 
-    void start_game() {
-        ASSERT_TRUE(xh::spawn(session, game, {CARBLAST_GAME}, dir));
+    // The game as shipped, or with virtual controllers driven through a
+    // command file (pads set).
+    void start_game(bool with_pads = false) {
+        if (with_pads) {
+            pads = dir + "/pads";
+            std::ofstream(pads).flush();
+        }
+        ASSERT_TRUE(xh::spawn(session, game,
+                              with_pads ? std::vector<std::string>{CARBLAST_PAD_GAME, pads}
+                                        : std::vector<std::string>{CARBLAST_GAME},
+                              dir));
         window = xh::find_window(session, "carblast", xh::START_TIMEOUT_MS);
         ASSERT_NE(window, 0U) << xh::output_of(game);
         ASSERT_TRUE(xh::focus(session, window));
     }
 
-    // The status line once it shows something that holds `wanted`.
+    // The status line once it shows something that holds `wanted`. With
+    // `rows` set only the top of the window is read, to see a new frame
+    // sooner.
     template <typename Wanted>
-    std::optional<StatusLine> wait_status(Wanted wanted, int32_t timeout_ms = xh::STEP_TIMEOUT_MS) {
+    std::optional<StatusLine> wait_status(Wanted wanted, int32_t timeout_ms = xh::STEP_TIMEOUT_MS,
+                                          int32_t rows = 0) {
         const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(timeout_ms);
         do {
-            last_image = xh::screenshot(session, window);
+            last_image = xh::screenshot(session, window, rows);
             const std::optional<StatusLine> status = read_status(last_image);
             if (status && wanted(*status)) {
                 return status;
@@ -144,27 +156,60 @@ class GameWindow : public ::testing::Test {
         });
     }
 
-    // Holds key until the status line shows what `done` wants, then lets go.
+    // A command for the virtual controllers, done once the game says so.
+    bool pad(const std::string& line) {
+        const size_t mark = game.lines.size();
+        std::ofstream(pads, std::ios::app) << line << std::endl;
+        size_t found = 0;
+        return xh::wait_line(game, "pad " + line, xh::STEP_TIMEOUT_MS, mark, &found) &&
+               game.lines[found] == "pad " + line;
+    }
+
+    // Presses or lets go of a key, or of a button of controller 0 when the
+    // name starts with "pad ".
+    bool press(const std::string& key, bool down) {
+        if (key.rfind("pad ", 0) == 0) {
+            return pad("button 0 " + key.substr(4) + (down ? " 1" : " 0"));
+        }
+        return xh::xdotool(session, {down ? "keydown" : "keyup", key});
+    }
+
+    // Holds key until the frames shown in the status line reach what `done`
+    // wants, then lets go. The key acts on every frame it is held, so the
+    // result may be a frame or two past `done`.
     template <typename Done>
     std::optional<StatusLine> hold_until(const std::string& key, Done done) {
-        if (!xh::xdotool(session, {"keydown", key})) {
+        if (!press(key, true)) {
             return std::nullopt;
         }
-        const std::optional<StatusLine> reached = wait_status(done);
-        xh::xdotool(session, {"keyup", key});
+        const std::optional<StatusLine> reached = wait_status(done, xh::STEP_TIMEOUT_MS, 8);
+        press(key, false);
         return reached ? settled_status() : std::nullopt;
     }
 
-    // Turns the car, a quarter at a time, until it faces `direction`.
-    std::optional<StatusLine> turn_to(int32_t direction) {
+    // Turns the car right until it faces `direction`. On a loaded machine
+    // the key may be let go a frame or more late and the car turn past it:
+    // then it goes round again, until the deadline.
+    std::optional<StatusLine> turn_to(int32_t direction, const std::string& right = "Right") {
+        const Clock::time_point deadline = Clock::now() + std::chrono::seconds(60);
         std::optional<StatusLine> status = settled_status();
-        for (int32_t attempt = 0; attempt < 8 && status && status->direction != direction;
-             ++attempt) {
-            const int32_t from = status->direction;
-            status =
-                hold_until("Right", [from](const StatusLine& s) { return s.direction != from; });
+        while (status && status->direction != direction && Clock::now() < deadline) {
+            status = hold_until(
+                right, [direction](const StatusLine& s) { return s.direction == direction; });
         }
         return status;
+    }
+
+    // The score's corner of the window (cells 60 to 79, rows 5 to 9).
+    static bool same_score(const xh::Image& a, const xh::Image& b) {
+        for (int32_t x = 60; x < 80; ++x) {
+            for (int32_t y = 5; y < 10; ++y) {
+                if (!(cell_colour(a, x, y) == cell_colour(b, x, y))) {
+                    return false;
+                }
+            }
+        }
+        return true;
     }
 
     // Whether the car's sprite shows at the status line's place and facing.
@@ -192,6 +237,7 @@ class GameWindow : public ::testing::Test {
     xh::Session session;
     xh::Child game;
     std::string dir;
+    std::string pads;  // the controllers' command file, if any
     Window window = 0;
     xh::Image last_image;
     SpriteSet car;
@@ -209,6 +255,49 @@ TEST_F(GameWindow, StartsTakesKeysAndEndsWithEsc) {
         << "status " << game.status << "\n"
         << xh::output_of(game);
     EXPECT_TRUE(xh::wait_window_gone(session, window, 1000));
+}
+
+// A player drives into a wall holding Up for seconds, the key repeating all
+// the while, lets go and fires: the shot must not wait behind the repeats.
+TEST_F(GameWindow, ShotComesOnTimeAfterAKeyHeldForSecondsWithAutoRepeat) {
+    load_level_map((dir + "/dat/map/lev1.dat").c_str());
+    start_game();
+    std::optional<StatusLine> status = turn_to(3);
+    ASSERT_TRUE(status && status->direction == 3) << xh::output_of(game);
+
+    ASSERT_TRUE(xh::xdotool(session, {"keydown", "Up"}));
+    const Clock::time_point hold_end = Clock::now() + std::chrono::seconds(4);
+    while (Clock::now() < hold_end) {
+        ASSERT_TRUE(xh::running(game)) << xh::output_of(game);
+        xh::wait_line(game, "never printed", xh::POLL_MS);
+    }
+    // No shot yet: the score as it stands.
+    const xh::Image before_shot = xh::screenshot(session, window, 80);
+    ASSERT_EQ(before_shot.width, 640);
+    ASSERT_TRUE(xh::xdotool(session, {"keyup", "Up"}));
+    ASSERT_TRUE(xh::xdotool(session, {"keydown", "Control_L"}));
+    ASSERT_TRUE(xh::xdotool(session, {"keyup", "Control_L"}));
+    const Clock::time_point fired = Clock::now();
+    bool changed = false;
+    while (!changed && Clock::now() - fired < std::chrono::seconds(30) && xh::running(game)) {
+        const xh::Image now = xh::screenshot(session, window, 80);
+        changed = now.width == 640 && !same_score(before_shot, now);
+    }
+    const auto delay =
+        std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - fired).count();
+    RecordProperty("shot_delay_ms", static_cast<int>(delay));
+    std::printf("shot delay after a 4 s hold: %lld ms\n", static_cast<long long>(delay));
+    ASSERT_TRUE(changed) << "the score never changed";
+    EXPECT_LE(delay, 1000);
+
+    // The car stood against the wall, so the shot met it at once.
+    status = settled_status();
+    ASSERT_TRUE(status);
+    bool blocked = false;
+    for (int32_t i = 0; i < 5; ++i) {
+        blocked = blocked || level_cell(level_map, status->x + 5, status->y + i) != CELL_FLOOR;
+    }
+    EXPECT_TRUE(blocked) << status->text;
 }
 
 TEST_F(GameWindow, DriveTurnShootAndQuitAsAPersonWould) {
@@ -300,13 +389,7 @@ TEST_F(GameWindow, DriveTurnShootAndQuitAsAPersonWould) {
             }
         }
     }
-    bool score_changed = false;
-    for (int32_t x = 60; x < 80 && !score_changed; ++x) {
-        for (int32_t y = 5; y < 10 && !score_changed; ++y) {
-            score_changed = !(cell_colour(before_shot, x, y) == cell_colour(last_image, x, y));
-        }
-    }
-    EXPECT_TRUE(score_changed);
+    EXPECT_FALSE(same_score(before_shot, last_image));
 
     // The close button: the game goes on, window and all.
     const std::optional<StatusLine> before_close = settled_status();
@@ -332,6 +415,41 @@ TEST_F(GameWindow, DriveTurnShootAndQuitAsAPersonWould) {
     EXPECT_TRUE(WIFEXITED(game.status) && WEXITSTATUS(game.status) == 0)
         << "status " << game.status << "\n"
         << xh::output_of(game);
+}
+
+// A controller alone plays: the D-pad turns and drives, a button fires on
+// release, Start ends the game.
+TEST_F(GameWindow, ControllerDrivesFiresAndQuits) {
+    load_level_map((dir + "/dat/map/lev1.dat").c_str());
+    start_game(true);
+    ASSERT_TRUE(pad("attach 0")) << xh::output_of(game);
+    std::optional<StatusLine> status = turn_to(3, "pad dpright");
+    ASSERT_TRUE(status && status->direction == 3) << xh::output_of(game);
+    const int32_t start_x = status->x;
+    status = hold_until("pad dpup", [start_x](const StatusLine& s) { return s.x >= start_x + 3; });
+    ASSERT_TRUE(status);
+    EXPECT_GE(status->x, start_x + 3);
+
+    const xh::Image before_shot = xh::screenshot(session, window, 80);
+    ASSERT_TRUE(pad("button 0 b 1"));
+    // Held, it fires nothing yet; let go, it fires.
+    const xh::Image held = xh::screenshot(session, window, 80);
+    EXPECT_TRUE(same_score(before_shot, held));
+    ASSERT_TRUE(pad("button 0 b 0"));
+    bool changed = false;
+    const Clock::time_point deadline = Clock::now() + std::chrono::seconds(15);
+    while (!changed && Clock::now() < deadline && xh::running(game)) {
+        const xh::Image now = xh::screenshot(session, window, 80);
+        changed = now.width == 640 && !same_score(before_shot, now);
+    }
+    EXPECT_TRUE(changed) << "the shot never hit";
+
+    ASSERT_TRUE(pad("button 0 start 1"));
+    ASSERT_TRUE(xh::wait_exit(game, xh::STEP_TIMEOUT_MS)) << xh::output_of(game);
+    EXPECT_TRUE(WIFEXITED(game.status) && WEXITSTATUS(game.status) == 0)
+        << "status " << game.status << "\n"
+        << xh::output_of(game);
+    EXPECT_TRUE(xh::wait_window_gone(session, window, 1000));
 }
 
 }  // namespace

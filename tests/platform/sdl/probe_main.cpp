@@ -8,10 +8,12 @@
 //   ready                        the window is open and the picture drawn
 //
 // Esc ends it through wait_key and end_program(0) as the game does; Q ends
-// it with exit code 7.
+// it with exit code 7. With an argument, it has virtual controllers driven
+// through that command file (pad_driver.h).
 #include <array>
 #include <cstdio>
 
+#include "pad_driver.h"
 #include "platform/display.h"
 #include "platform/input.h"
 #include "platform/run.h"
@@ -70,6 +72,9 @@ void probe() {
 
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
+    if (argc > 1) {
+        install_pad_driver(argv[1]);
+    }
     platform_run(probe);
 }

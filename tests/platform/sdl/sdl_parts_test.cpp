@@ -1,27 +1,32 @@
 // The window backend's pure parts: where the picture goes in a window of any
-// size, and the characters that keys type.
+// size and how it is enlarged, the characters that keys type, and the keys a
+// controller holds.
 #include <gtest/gtest.h>
 
 #include "platform/sdl/keymap.h"
+#include "platform/sdl/pad_map.h"
 #include "platform/sdl/picture_fit.h"
 
 namespace {
 
-TEST(FitPicture, WholeFactorsCentredOrTheShapeKeptWhenSmaller) {
+TEST(FitPicture, TheLargestFourByThreeRectangleCentred) {
     struct Case {
         int32_t out_w, out_h;
         PictureRect want;
     };
     const Case cases[] = {
         {640, 480, {0, 0, 640, 480}},
-        {1279, 959, {319, 239, 640, 480}},  // just short of factor 2 both ways
+        {1279, 959, {0, 0, 1278, 959}},  // just short of factor 2: 1.998
         {1280, 960, {0, 0, 1280, 960}},
-        {1920, 1080, {320, 60, 1280, 960}},    // the height decides: factor 2
-        {2560, 1600, {320, 80, 1920, 1440}},   // a HiDPI output: factor 3
-        {3840, 2160, {640, 120, 2560, 1920}},  // factor 4
-        {639, 480, {0, 0, 639, 479}},          // smaller: 4:3 kept, rounded down
-        {320, 480, {0, 120, 320, 240}},        // narrow: the width decides
-        {1000, 240, {340, 0, 320, 240}},       // low: the height decides
+        {1366, 768, {171, 0, 1024, 768}},  // a laptop: the height decides
+        {1280, 800, {107, 0, 1066, 800}},
+        {1920, 1080, {240, 0, 1440, 1080}},
+        {2560, 1600, {213, 0, 2133, 1600}},  // a HiDPI output
+        {3840, 2160, {480, 0, 2880, 2160}},
+        {700, 1000, {0, 237, 700, 525}},  // tall: the width decides
+        {639, 480, {0, 0, 639, 479}},     // rounded down
+        {320, 480, {0, 120, 320, 240}},
+        {1000, 240, {340, 0, 320, 240}},
         {1, 1, {0, 0, 1, 0}},
         {0, 480, {0, 0, 0, 0}},  // minimised: nothing to draw
         {640, -1, {0, 0, 0, 0}},
@@ -32,6 +37,24 @@ TEST(FitPicture, WholeFactorsCentredOrTheShapeKeptWhenSmaller) {
         EXPECT_EQ(got.y, c.want.y) << c.out_w << "x" << c.out_h;
         EXPECT_EQ(got.w, c.want.w) << c.out_w << "x" << c.out_h;
         EXPECT_EQ(got.h, c.want.h) << c.out_w << "x" << c.out_h;
+    }
+}
+
+TEST(FitPicture, WholeFactorsByNearestNeighbourOtherwiseFromTheNextFactorUp) {
+    struct Case {
+        int32_t w, h;
+        PictureScale want;
+    };
+    const Case cases[] = {
+        {640, 480, {1, true}},   {1280, 960, {2, true}},  {2560, 1920, {4, true}},
+        {1024, 768, {2, false}}, {1278, 959, {2, false}}, {1440, 1080, {3, false}},
+        {1281, 960, {3, false}}, {320, 240, {1, false}},  {639, 479, {1, false}},
+        {0, 0, {1, false}},
+    };
+    for (const Case& c : cases) {
+        const PictureScale got = picture_scale(PictureRect{0, 0, c.w, c.h});
+        EXPECT_EQ(got.factor, c.want.factor) << c.w << "x" << c.h;
+        EXPECT_EQ(got.whole, c.want.whole) << c.w << "x" << c.h;
     }
 }
 
@@ -52,6 +75,44 @@ TEST(FitPicture, PointerPositionsBecomeFramebufferPixelsClampedToThePicture) {
     const FramebufferPoint none = picture_point(PictureRect{0, 0, 0, 0}, 10, 10);
     EXPECT_EQ(none.x, 0);
     EXPECT_EQ(none.y, 0);
+}
+
+TEST(PadMap, TheStickPastItsDeadZoneAndTheButtonsHoldTheirKeys) {
+    constexpr uint32_t UP = 1, DOWN = 2, LEFT = 4, RIGHT = 8, CTRL = 16, ESC = 32;
+    const auto stick = [](int32_t x, int32_t y) {
+        PadReading r;
+        r.stick_x = x;
+        r.stick_y = y;
+        return r;
+    };
+    PadReading dpad_and_fire;
+    dpad_and_fire.dpad_left = true;
+    dpad_and_fire.dpad_down = true;
+    dpad_and_fire.fire = true;
+    PadReading quit_with_stick_up = stick(0, -32768);
+    quit_with_stick_up.quit = true;
+    struct Case {
+        const char* what;
+        PadReading pad;
+        uint32_t want;
+    };
+    const Case cases[] = {
+        {"nothing", PadReading{}, 0},
+        {"just inside the dead zone", stick(PAD_STICK_DEAD_ZONE, -PAD_STICK_DEAD_ZONE), 0},
+        {"just past it, right", stick(PAD_STICK_DEAD_ZONE + 1, 0), RIGHT},
+        {"just past it, up", stick(0, -PAD_STICK_DEAD_ZONE - 1), UP},
+        {"full left", stick(-32768, 0), LEFT},
+        {"full down", stick(0, 32767), DOWN},
+        {"diagonal up right", stick(23170, -23170), UP | RIGHT},
+        {"diagonal down left", stick(-23170, 23170), DOWN | LEFT},
+        {"D-pad and a button", dpad_and_fire, LEFT | DOWN | CTRL},
+        {"Start with the stick up", quit_with_stick_up, UP | ESC},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(pad_keys(c.pad), c.want) << c.what;
+    }
+    // The bits stand for Up, Down, Left, Right, Ctrl and Esc.
+    EXPECT_EQ(PAD_KEY_CODES, (std::array<int32_t, 6>{72, 80, 75, 77, 29, 1}));
 }
 
 TEST(Keymap, CharactersFollowShiftCapsLockAndNumLock) {

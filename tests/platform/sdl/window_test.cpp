@@ -3,11 +3,17 @@
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
+#include <algorithm>
+#include <cstdio>
+#include <fstream>
 #include <string>
 #include <vector>
 
 #include "platform/vga_palette.h"
 #include "x_harness.h"
+
+// After the harness: X11 defines names that gtest uses too.
+#include <X11/Xutil.h>
 
 namespace {
 
@@ -20,11 +26,18 @@ class ProbeWindow : public ::testing::Test {
 
     void TearDown() override { xh::end_session(session); }
 
-    // Starts the probe and waits until its window is shown and focused.
-    void start_probe() {
+    // Starts the probe and waits until its window is shown and focused;
+    // with_pads gives it virtual controllers.
+    void start_probe(bool with_pads = false) {
         const std::string dir = xh::make_temp_dir(session, "probe");
         ASSERT_FALSE(dir.empty());
-        ASSERT_TRUE(xh::spawn(session, probe, {CARBLAST_PROBE}, dir));
+        std::vector<std::string> argv{CARBLAST_PROBE};
+        if (with_pads) {
+            pads = dir + "/pads";
+            std::ofstream(pads).flush();
+            argv.push_back(pads);
+        }
+        ASSERT_TRUE(xh::spawn(session, probe, argv, dir));
         ASSERT_TRUE(xh::wait_line(probe, "ready", xh::START_TIMEOUT_MS)) << xh::output_of(probe);
         window = xh::find_window(session, "carblast", xh::START_TIMEOUT_MS);
         ASSERT_NE(window, 0U);
@@ -59,7 +72,10 @@ class ProbeWindow : public ::testing::Test {
 
     // Resizes the window and waits until the picture's frame shows where
     // `want` says (within `slack` pixels); the last screenshot.
-    xh::Image resize_and_expect(int32_t width, int32_t height, const Box& want, int32_t slack) {
+    // The window may refuse a size below its minimum: it then shows at
+    // shown_w x shown_h.
+    xh::Image resize_and_expect(int32_t width, int32_t height, int32_t shown_w, int32_t shown_h,
+                                const Box& want, int32_t slack) {
         EXPECT_TRUE(xh::xdotool(session, {"windowsize", std::to_string(window),
                                           std::to_string(width), std::to_string(height)}));
         const auto near = [slack](int32_t a, int32_t b) { return std::abs(a - b) <= slack; };
@@ -67,7 +83,7 @@ class ProbeWindow : public ::testing::Test {
         Box box{};
         for (int32_t attempt = 0; attempt < 200; ++attempt) {
             image = xh::screenshot(session, window);
-            if (image.width == width && image.height == height) {
+            if (image.width == shown_w && image.height == shown_h) {
                 box = white_box(image);
                 if (near(box.left, want.left) && near(box.top, want.top) &&
                     near(box.right, want.right) && near(box.bottom, want.bottom)) {
@@ -80,6 +96,70 @@ class ProbeWindow : public ::testing::Test {
                       << "," << box.bottom << ", not at " << want.left << "," << want.top << " - "
                       << want.right << "," << want.bottom;
         return image;
+    }
+
+    // How the picture at (x, y), w x h, shows the probe's pattern. A screen
+    // pixel whose square lies inside one framebuffer pixel must have that
+    // pixel's colour exactly; one that a seam between framebuffer pixels
+    // crosses may blend the colours it covers (so each seam is one screen
+    // pixel wide at most); anything else is wrong.
+    struct Sharpness {
+        int32_t exact = 0;
+        int32_t blended = 0;
+        int32_t wrong = 0;
+        std::string first_wrong;
+    };
+    static int32_t pattern_index(int32_t fx, int32_t fy) {
+        const bool frame = fx < 8 || fy < 8 || fx >= 640 - 8 || fy >= 480 - 8;
+        return frame ? 15 : (fy * 16 / 480) * 16 + fx * 16 / 640;
+    }
+    static Sharpness sharpness(const xh::Image& image, int32_t x, int32_t y, int32_t w, int32_t h) {
+        Sharpness s;
+        const auto rgb = [](int32_t index) {
+            const PaletteColour& c = VGA_PALETTE[static_cast<size_t>(index)];
+            return xh::Rgb{c.r, c.g, c.b};
+        };
+        // The first and last framebuffer pixel under screen pixel `offset`.
+        const auto first_fb = [](int32_t offset, int32_t size, int32_t extent) {
+            return static_cast<int32_t>(int64_t{offset} * extent / size);
+        };
+        const auto last_fb = [](int32_t offset, int32_t size, int32_t extent) {
+            return static_cast<int32_t>((int64_t{offset + 1} * extent - 1) / size);
+        };
+        for (int32_t sy = y; sy < y + h && sy < image.height; ++sy) {
+            for (int32_t sx = x; sx < x + w && sx < image.width; ++sx) {
+                const int32_t fx0 = first_fb(sx - x, w, 640), fx1 = last_fb(sx - x, w, 640);
+                const int32_t fy0 = first_fb(sy - y, h, 480), fy1 = last_fb(sy - y, h, 480);
+                const xh::Rgb got = image.at(sx, sy);
+                int32_t lo[3] = {255, 255, 255}, hi[3] = {0, 0, 0};
+                bool same = false;
+                for (int32_t fy = fy0; fy <= fy1; ++fy) {
+                    for (int32_t fx = fx0; fx <= fx1; ++fx) {
+                        const xh::Rgb c = rgb(pattern_index(fx, fy));
+                        same = same || c == got;
+                        const int32_t v[3] = {c.r, c.g, c.b};
+                        for (int32_t k = 0; k < 3; ++k) {
+                            lo[k] = std::min(lo[k], v[k]);
+                            hi[k] = std::max(hi[k], v[k]);
+                        }
+                    }
+                }
+                const bool one = fx0 == fx1 && fy0 == fy1;
+                const int32_t g[3] = {got.r, got.g, got.b};
+                bool inside = true;
+                for (int32_t k = 0; k < 3; ++k) {
+                    inside = inside && g[k] >= lo[k] - 1 && g[k] <= hi[k] + 1;
+                }
+                if (same) {
+                    ++s.exact;
+                } else if (!one && inside) {
+                    ++s.blended;
+                } else if (s.wrong++ == 0) {
+                    s.first_wrong = "pixel " + std::to_string(sx) + "," + std::to_string(sy);
+                }
+            }
+        }
+        return s;
     }
 
     // Holds a key until the probe has seen it down at a sample, then lets go:
@@ -99,8 +179,28 @@ class ProbeWindow : public ::testing::Test {
             << xh::output_of(probe);
     }
 
+    // A command for the virtual controllers; true once the probe has done it.
+    bool pad(const std::string& line) {
+        const size_t mark = probe.lines.size();
+        std::ofstream(pads, std::ios::app) << line << std::endl;
+        size_t found = 0;
+        return xh::wait_line(probe, "pad " + line, xh::STEP_TIMEOUT_MS, mark, &found) &&
+               probe.lines[found] == "pad " + line;
+    }
+
+    // Whether a line holding `text` came between lines `from` and `to`.
+    bool line_between(const std::string& text, size_t from, size_t to) const {
+        for (size_t i = from; i < to && i < probe.lines.size(); ++i) {
+            if (probe.lines[i].find(text) != std::string::npos) {
+                return true;
+            }
+        }
+        return false;
+    }
+
     xh::Session session;
     xh::Child probe;
+    std::string pads;
     Window window = 0;
 };
 
@@ -132,32 +232,81 @@ TEST_F(ProbeWindow, ShowsEveryPaletteEntryAtItsPlace) {
     end_with_esc();
 }
 
-TEST_F(ProbeWindow, ScalesByWholeFactorsCentredAndKeepsTheShapeWhenSmaller) {
+TEST_F(ProbeWindow, FillsTheWindowCentredKeepingItsShapeAndBlocksEven) {
     struct Case {
         int32_t window_w, window_h;
         Box picture;    // left, top, right, bottom of the white frame
-        int32_t slack;  // pixels of rounding allowed when scaling down
+        int32_t slack;  // pixels of rounding allowed between whole factors
     };
     const Case cases[] = {
-        {1400, 1000, {60, 20, 1339, 979}, 0},   // factor 2, black bands all round
-        {700, 1000, {30, 260, 669, 739}, 0},    // factor 1, centred
-        {1279, 1000, {319, 260, 958, 739}, 0},  // just short of factor 2
-        {320, 300, {0, 30, 319, 269}, 1},       // smaller: 320 x 240, keeping 4:3
-        {400, 150, {100, 0, 299, 149}, 1},      // smaller, height decides: 200 x 150
+        {1280, 960, {0, 0, 1279, 959}, 0},    // factor 2 exactly
+        {1400, 1000, {33, 0, 1365, 999}, 1},  // 2.08: the height decides
+        {700, 1000, {0, 237, 699, 761}, 1},   // 1.09: the width decides
+        {1279, 1000, {0, 20, 1278, 978}, 1},  // just short of factor 2
+        {320, 300, {0, 30, 319, 269}, 1},     // smaller: 320 x 240
+        {400, 240, {40, 0, 359, 239}, 1},     // the smallest window allowed
     };
     start_probe();
     // A screenshot needs the whole window on the screen.
     ASSERT_TRUE(xh::xdotool(session, {"windowmove", std::to_string(window), "0", "0"}));
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.window_w) + "x" + std::to_string(c.window_h));
-        resize_and_expect(c.window_w, c.window_h, c.picture, c.slack);
+        const xh::Image image =
+            resize_and_expect(c.window_w, c.window_h, c.window_w, c.window_h, c.picture, c.slack);
+        const Box& p = c.picture;
+        const Sharpness sharp =
+            sharpness(image, p.left, p.top, p.right - p.left + 1, p.bottom - p.top + 1);
+        EXPECT_EQ(sharp.wrong, 0) << sharp.first_wrong;
     }
+    // The window manager is told the smallest size: 320 x 240.
+    XSizeHints hints{};
+    long supplied = 0;
+    ASSERT_NE(XGetWMNormalHints(session.x, window, &hints, &supplied), 0);
+    EXPECT_TRUE((hints.flags & PMinSize) != 0);
+    EXPECT_EQ(hints.min_width, 320);
+    EXPECT_EQ(hints.min_height, 240);
     // Nearest neighbour at factor 2: every framebuffer pixel is a sharp
     // 2 x 2 square, so the frame's inner edge is a clean step.
-    const xh::Image image = resize_and_expect(1400, 1000, Box{60, 20, 1339, 979}, 0);
-    ASSERT_EQ(image.width, 1400);
-    EXPECT_EQ(image.at(60 + 15, 500), (xh::Rgb{255, 255, 255}));  // frame pixel 7
-    EXPECT_NE(image.at(60 + 16, 500), (xh::Rgb{255, 255, 255}));  // pixel 8, inside
+    const xh::Image image = resize_and_expect(1280, 960, 1280, 960, Box{0, 0, 1279, 959}, 0);
+    ASSERT_EQ(image.width, 1280);
+    EXPECT_EQ(image.at(15, 500), (xh::Rgb{255, 255, 255}));  // frame pixel 7
+    EXPECT_NE(image.at(16, 500), (xh::Rgb{255, 255, 255}));  // pixel 8, inside
+    end_with_esc();
+}
+
+// A 1366 x 768 laptop screen in full screen (F11): the picture fills its
+// height, 1024 x 768, every block even, only the seams between blocks
+// blended, one pixel wide at most.
+TEST_F(ProbeWindow, FullScreenOnALaptopFillsItsHeight) {
+    end_session(session);
+    std::string error;
+    ASSERT_TRUE(xh::start_xvfb(session, 1366, 768, error)) << error;
+    start_probe();
+    ASSERT_TRUE(xh::xdotool(session, {"windowmove", std::to_string(window), "0", "0"}));
+    xh::watch_fullscreen_requests(session);
+    press_until_seen("F11", 87);
+    ASSERT_TRUE(xh::grant_fullscreen(session, window, xh::STEP_TIMEOUT_MS));
+    xh::Image image;
+    Box box{};
+    for (int32_t attempt = 0; attempt < 200; ++attempt) {
+        image = xh::screenshot(session, DefaultRootWindow(session.x));
+        box = white_box(image);
+        if (box.left == 171 && box.right == 1194 && box.top == 0 && box.bottom == 767) {
+            break;
+        }
+        xh::wait_line(probe, "never printed", xh::POLL_MS);
+    }
+    EXPECT_EQ(box.left, 171);
+    EXPECT_EQ(box.top, 0);
+    EXPECT_EQ(box.right - box.left + 1, 1024);
+    EXPECT_EQ(box.bottom - box.top + 1, 768);
+    const Sharpness sharp = sharpness(image, 171, 0, 1024, 768);
+    std::printf(
+        "1366 x 768 full screen: picture %d x %d at %d,%d; %d pixels exact, %d blended "
+        "on seams, %d wrong\n",
+        box.right - box.left + 1, box.bottom - box.top + 1, box.left, box.top, sharp.exact,
+        sharp.blended, sharp.wrong);
+    EXPECT_EQ(sharp.wrong, 0) << sharp.first_wrong;
     end_with_esc();
 }
 
@@ -255,7 +404,7 @@ TEST_F(ProbeWindow, PointerEventsComeInFramebufferPixels) {
         const char* line;
     };
     // The window is 640 x 480 at first, then 1400 x 1000 with the picture
-    // doubled at (60, 20): the same framebuffer pixel either way.
+    // at (33, 0), 1333 x 1000: the same framebuffer pixel either way.
     const Step steps[] = {
         {{"mousemove", "--window", id, "100", "50"}, "event 4 0 0 100 50"},
         {{"click", "1"}, "event 5 1 0 100 50"},
@@ -266,9 +415,9 @@ TEST_F(ProbeWindow, PointerEventsComeInFramebufferPixels) {
         {{"click", "7"}, "event 14 0 1 100 50"},
         {{"mousemove", "0", "0"}, "event 10 0 0 0 0"},
         {{"windowsize", id, "1400", "1000"}, ""},
-        {{"mousemove", "--window", id, "260", "120"}, "event 9 0 0 0 0"},
-        {{"mousemove", "--window", id, "261", "121"}, "event 4 0 0 100 50"},
-        {{"mousemove", "--window", id, "10", "10"}, "event 4 0 0 0 0"},  // over the black
+        {{"mousemove", "--window", id, "241", "104"}, "event 9 0 0 0 0"},
+        {{"mousemove", "--window", id, "242", "105"}, "event 4 0 0 100 50"},
+        {{"mousemove", "--window", id, "10", "10"}, "event 4 0 0 0 4"},  // over the black
     };
     for (const Step& step : steps) {
         SCOPED_TRACE(step.line);
@@ -278,6 +427,121 @@ TEST_F(ProbeWindow, PointerEventsComeInFramebufferPixels) {
             expect_line(step.line, mark);
         }
     }
+    end_with_esc();
+}
+
+TEST_F(ProbeWindow, ControllersGiveTheKeysEventsAndStatesOfTheKeyboard) {
+    start_probe(true);
+    ASSERT_TRUE(pad("attach 0")) << xh::output_of(probe);
+    struct Step {
+        const char* command;
+        std::vector<const char*> lines;  // each awaited after the command
+    };
+    const Step steps[] = {
+        {"button 0 dpup 1", {"event 1 72 0 0 0", "down 72"}},
+        {"button 0 dpup 0", {"event 2 72 0 0 0", "up 72"}},
+        {"button 0 dpleft 1", {"down 75"}},
+        {"button 0 dpleft 0", {"up 75"}},
+        {"button 0 dpdown 1", {"down 80"}},
+        {"button 0 dpdown 0", {"up 80"}},
+        // Inside the dead zone nothing; past it the arrow; diagonally two.
+        {"axis 0 leftx 9000", {}},
+        {"axis 0 lefty -32768", {"event 1 72 0 0 0", "down 72"}},
+        {"axis 0 leftx 32767", {"event 1 77 0 0 0", "down 77"}},
+        {"axis 0 leftx 0", {"event 2 77 0 0 0", "up 77"}},
+        {"axis 0 lefty 0", {"event 2 72 0 0 0", "up 72"}},
+        // Every face and shoulder button is Ctrl, firing on release.
+        {"button 0 a 1", {"event 1 29 0 0 0", "down 29"}},
+        {"button 0 a 0", {"event 2 29 0 0 0", "up 29"}},
+        {"button 0 y 1", {"event 1 29 0 0 0"}},
+        {"button 0 y 0", {"event 2 29 0 0 0"}},
+        {"button 0 leftshoulder 1", {"event 1 29 0 0 0"}},
+        {"button 0 leftshoulder 0", {"event 2 29 0 0 0"}},
+    };
+    size_t dead_zone_from = 0;
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.command);
+        const size_t mark = probe.lines.size();
+        if (std::string(step.command) == "axis 0 leftx 9000") {
+            dead_zone_from = mark;
+        }
+        if (std::string(step.command) == "axis 0 leftx 32767") {
+            // The stick was past the dead zone up, within it to the right.
+            EXPECT_FALSE(line_between(" 77", dead_zone_from, mark)) << xh::output_of(probe);
+        }
+        ASSERT_TRUE(pad(step.command)) << xh::output_of(probe);
+        for (const char* line : step.lines) {
+            expect_line(line, mark);
+        }
+    }
+
+    // Two controllers: one letting go releases nothing the other holds.
+    ASSERT_TRUE(pad("attach 1"));
+    size_t mark = probe.lines.size();
+    ASSERT_TRUE(pad("button 0 rightshoulder 1"));
+    expect_line("down 29", mark);
+    ASSERT_TRUE(pad("button 1 x 1"));
+    ASSERT_TRUE(pad("button 1 x 0"));
+    // A later press queued behind anything those two made.
+    ASSERT_TRUE(pad("button 1 dpdown 1"));
+    size_t marker = 0;
+    ASSERT_TRUE(xh::wait_line(probe, "event 1 80 0 0 0", xh::STEP_TIMEOUT_MS, mark, &marker));
+    EXPECT_FALSE(line_between("event 2 29", mark, marker)) << xh::output_of(probe);
+    EXPECT_FALSE(line_between("up 29", mark, marker)) << xh::output_of(probe);
+
+    // Unplugged while held: its buttons let go, the other's stay held.
+    mark = probe.lines.size();
+    ASSERT_TRUE(pad("detach 1"));
+    expect_line("event 2 80 0 0 0", mark);
+    expect_line("up 80", mark);
+    mark = probe.lines.size();
+    ASSERT_TRUE(pad("button 0 rightshoulder 0"));
+    expect_line("event 2 29 0 0 0", mark);
+
+    // Start is Esc: it types Esc, so the wait after it ends at once.
+    mark = probe.lines.size();
+    ASSERT_TRUE(pad("button 0 start 1"));
+    expect_line("event 1 1 27 0 0", mark);
+    ASSERT_TRUE(xh::wait_exit(probe, xh::STEP_TIMEOUT_MS)) << xh::output_of(probe);
+    EXPECT_TRUE(WIFEXITED(probe.status) && WEXITSTATUS(probe.status) == 0) << xh::output_of(probe);
+}
+
+TEST_F(ProbeWindow, ControllerUnpluggedAndPluggedInAgainIsPlayed) {
+    start_probe(true);
+    ASSERT_TRUE(pad("attach 0"));
+    ASSERT_TRUE(pad("detach 0"));
+    ASSERT_TRUE(pad("attach 0"));
+    const size_t mark = probe.lines.size();
+    ASSERT_TRUE(pad("button 0 back 1"));
+    expect_line("event 1 1 27 0 0", mark);
+    ASSERT_TRUE(xh::wait_exit(probe, xh::STEP_TIMEOUT_MS)) << xh::output_of(probe);
+    EXPECT_TRUE(WIFEXITED(probe.status) && WEXITSTATUS(probe.status) == 0);
+}
+
+TEST_F(ProbeWindow, ControllersCountOnlyWhileTheWindowHasTheFocus) {
+    start_probe(true);
+    ASSERT_TRUE(pad("attach 0"));
+    size_t mark = probe.lines.size();
+    ASSERT_TRUE(pad("button 0 a 1"));
+    expect_line("down 29", mark);
+    // Focus to the root window: the held button is let go with the focus,
+    // and what is pressed meanwhile counts for nothing.
+    mark = probe.lines.size();
+    XSetInputFocus(session.x, DefaultRootWindow(session.x), RevertToNone, CurrentTime);
+    XSync(session.x, False);
+    expect_line("event 12 0 0 0 0", mark);
+    expect_line("up 29", mark);
+    ASSERT_TRUE(pad("button 0 dpup 1"));
+    ASSERT_TRUE(pad("button 0 dpup 0"));
+    ASSERT_TRUE(pad("button 0 dpdown 1"));
+    // Back in focus: what is still held is pressed anew, after the focus.
+    ASSERT_TRUE(xh::focus(session, window));
+    size_t gained = 0;
+    ASSERT_TRUE(xh::wait_line(probe, "event 11 0 0 0 0", xh::STEP_TIMEOUT_MS, mark, &gained));
+    expect_line("down 80", gained);
+    expect_line("down 29", gained);
+    EXPECT_FALSE(line_between(" 72 ", mark, probe.lines.size())) << xh::output_of(probe);
+    EXPECT_FALSE(line_between("event 1 80", mark, gained)) << xh::output_of(probe);
     end_with_esc();
 }
 

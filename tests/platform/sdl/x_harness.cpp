@@ -1,5 +1,6 @@
 #include "x_harness.h"
 
+#include <X11/XKBlib.h>
 #include <X11/Xatom.h>
 #include <X11/Xutil.h>
 #include <fcntl.h>
@@ -235,7 +236,21 @@ bool start_xvfb(Session& session, int32_t width, int32_t height, std::string& er
         return false;
     }
     XSetErrorHandler(note_x_error);
+    // Keys repeat as on a desktop: after a quarter of a second, thirty times
+    // a second. Whatever the backend does with repeats is tested that way.
+    XAutoRepeatOn(session.x);
+    XkbSetAutoRepeatRate(session.x, XkbUseCoreKbd, 250, 33);
+    XSync(session.x, False);
     return true;
+}
+
+void set_auto_repeat(Session& session, bool on) {
+    if (on) {
+        XAutoRepeatOn(session.x);
+    } else {
+        XAutoRepeatOff(session.x);
+    }
+    XSync(session.x, False);
 }
 
 void end_session(Session& session) {
@@ -368,8 +383,8 @@ Window find_window(Session& session, const std::string& name, int32_t timeout_ms
         std::string out;
         int code = 0;
         if (run(session,
-                {"/usr/bin/xdotool", "search", "--onlyvisible", "--name", "^" + name + "$"}, out,
-                code) &&
+                {"/usr/bin/xdotool", "search", "--onlyvisible", "--name", "^" + name + "( |$)"},
+                out, code) &&
             code == 0) {
             std::istringstream ids(out);
             unsigned long id = 0;
@@ -420,13 +435,51 @@ void request_close(Session& session, Window window) {
     XFlush(session.x);
 }
 
-Image screenshot(Session& session, Window window) {
+void watch_fullscreen_requests(Session& session) {
+    XSelectInput(session.x, DefaultRootWindow(session.x), SubstructureNotifyMask);
+    XSync(session.x, False);
+}
+
+bool grant_fullscreen(Session& session, Window window, int32_t timeout_ms) {
+    const Atom state = XInternAtom(session.x, "_NET_WM_STATE", False);
+    const Atom fullscreen = XInternAtom(session.x, "_NET_WM_STATE_FULLSCREEN", False);
+    const Clock::time_point deadline = deadline_after(timeout_ms);
+    while (Clock::now() < deadline) {
+        while (XPending(session.x) > 0) {
+            XEvent event;
+            XNextEvent(session.x, &event);
+            const XClientMessageEvent& m = event.xclient;
+            // data.l[0] is 1 for "add"; l[1] and l[2] the states.
+            if (event.type != ClientMessage || m.window != window || m.message_type != state ||
+                m.data.l[0] != 1 ||
+                (static_cast<Atom>(m.data.l[1]) != fullscreen &&
+                 static_cast<Atom>(m.data.l[2]) != fullscreen)) {
+                continue;
+            }
+            const Screen* screen = DefaultScreenOfDisplay(session.x);
+            XMoveResizeWindow(session.x, window, 0, 0, static_cast<unsigned>(screen->width),
+                              static_cast<unsigned>(screen->height));
+            const auto value = static_cast<unsigned long>(fullscreen);
+            XChangeProperty(session.x, window, state, XA_ATOM, 32, PropModeReplace,
+                            reinterpret_cast<const unsigned char*>(&value), 1);
+            XSync(session.x, False);
+            return true;
+        }
+        pause_step();
+    }
+    return false;
+}
+
+Image screenshot(Session& session, Window window, int32_t rows) {
     Image image;
     XSync(session.x, False);
     x_error_seen = false;
     XWindowAttributes attributes;
     if (XGetWindowAttributes(session.x, window, &attributes) == 0 || x_error_seen) {
         return image;
+    }
+    if (rows > 0 && rows < attributes.height) {
+        attributes.height = rows;
     }
     XImage* shot = XGetImage(session.x, window, 0, 0, static_cast<unsigned>(attributes.width),
                              static_cast<unsigned>(attributes.height), AllPlanes, ZPixmap);

@@ -43,7 +43,10 @@ struct Session {
 
 // Starts Xvfb on the first free display number (the server picks it and
 // reports it once it accepts connections) and connects to it.
+// Keys repeat while held, at a desktop's usual rate.
 bool start_xvfb(Session& session, int32_t width, int32_t height, std::string& error);
+// Switches the server's key repeat on or off.
+void set_auto_repeat(Session& session, bool on);
 void end_session(Session& session);
 
 // A fresh directory below TMPDIR, removed by end_session.
@@ -73,7 +76,8 @@ bool wait_exit(Child& child, int32_t timeout_ms);
 bool running(Child& child);
 std::string output_of(Child& child);  // every line read so far, for messages
 
-// The top-level window with exactly this name, polling until the deadline; 0
+// The top-level window named `name`, or `name` and a space and more (the
+// game's title goes on to say how to quit), polling until the deadline; 0
 // when none appeared.
 Window find_window(Session& session, const std::string& name, int32_t timeout_ms);
 bool window_exists(Session& session, Window window);
@@ -83,6 +87,12 @@ bool wait_window_gone(Session& session, Window window, int32_t timeout_ms);
 bool focus(Session& session, Window window);
 // What the window manager's close button sends: WM_DELETE_WINDOW.
 void request_close(Session& session, Window window);
+
+// The private server has no window manager. These do the part of one that
+// full screen needs: watch for requests (call before the program asks), and
+// when `window` asks for full screen, give it the whole screen.
+void watch_fullscreen_requests(Session& session);
+bool grant_fullscreen(Session& session, Window window, int32_t timeout_ms);
 
 struct Rgb {
     uint8_t r;
@@ -100,8 +110,9 @@ struct Image {
     }
 };
 
-// The window's contents as the server holds them.
-Image screenshot(Session& session, Window window);
+// The window's contents as the server holds them: all of it, or only its
+// top `rows` rows (quicker, for a test that watches one line).
+Image screenshot(Session& session, Window window, int32_t rows = 0);
 
 // Holds a key (an X keysym name such as "Up" or "Control_L") down for
 // hold_ms, then lets it go. Long enough holds are seen by a 10 ms sample.

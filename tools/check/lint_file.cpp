@@ -12,6 +12,7 @@
 #include "data/sprite_set.h"
 #include "display/canvas.h"
 #include "game/car.h"
+#include "printable_text.h"
 
 namespace {
 
@@ -102,15 +103,7 @@ std::string ordinal(int64_t n) {
 
 // A number's stored text, printable: other bytes as \xNN.
 std::string shown_text(const NumberInfo& info) {
-    std::string out;
-    for (int32_t k = 0; k < info.length; ++k) {
-        const auto byte = static_cast<unsigned char>(info.text[k]);
-        if (byte >= 32 && byte < 127 && byte != '\\') {
-            out += static_cast<char>(byte);
-        } else {
-            out += format("\\x%02X", byte);
-        }
-    }
+    std::string out = printable_text(std::string_view(info.text, static_cast<size_t>(info.length)));
     if (info.overlong) {
         out += "...";
     }

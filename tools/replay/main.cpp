@@ -3,13 +3,15 @@
 //   carblast-replay [--data DIR] [--script FILE] [--png FILE] [--level-out FILE]
 //                   [--trace FILE]
 //
-// Exit codes: 0 done; 1 an output could not be written; 2 bad arguments, an
+// An output named "-" goes to standard output, after the summary. Exit
+// codes: 0 done; 1 an output could not be written; 2 bad arguments, an
 // unreadable or malformed script, or a data directory that cannot be entered
 // (nothing is run then).
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <chrono>
@@ -22,6 +24,8 @@
 #include <string_view>
 
 #include "data/level_map.h"
+#include "data/number_list.h"
+#include "game/frame_loop.h"
 #include "output_file.h"
 #include "platform/display.h"
 #include "replay_run.h"
@@ -80,6 +84,13 @@ bool read_script(const std::string& path, std::string& text, std::string& error)
         error = "not a regular file";
         return false;
     }
+    const std::string too_large =
+        "larger than " + std::to_string(REPLAY_SCRIPT_LIMIT) + " bytes, the most a script may hold";
+    if (status.st_size > REPLAY_SCRIPT_LIMIT) {
+        close(fd);
+        error = too_large;
+        return false;
+    }
     std::array<char, 65536> buffer{};
     bool ok = true;
     for (;;) {
@@ -98,13 +109,37 @@ bool read_script(const std::string& path, std::string& text, std::string& error)
         text.append(buffer.data(), static_cast<size_t>(got));
         if (static_cast<int64_t>(text.size()) > REPLAY_SCRIPT_LIMIT) {
             // Checked while reading too: the file may grow after the fstat.
-            error = "the script is larger than " + std::to_string(REPLAY_SCRIPT_LIMIT) + " bytes";
+            error = too_large;
             ok = false;
             break;
         }
     }
     close(fd);
     return ok;
+}
+
+// The game reads a data file that is no regular file, or the part of one
+// past the size limit, as zeros and says nothing; the tool says so, since
+// the run then shows something other than the files seem to hold.
+void warn_about_data_files() {
+    for (const char* game_path : {LEVEL_FILE, FONT_FILE, CAR_FILE, WALL_FILE, PROJECTILE_FILE}) {
+        std::string path = game_path;
+        std::replace(path.begin(), path.end(), '\\', '/');
+        struct stat status {};
+        if (stat(path.c_str(), &status) != 0) {
+            continue;  // a missing file reads as zeros, as designed
+        }
+        if (!S_ISREG(status.st_mode)) {
+            std::fprintf(stderr,
+                         "carblast-replay: %s: not a regular file; the game reads it as zeros\n",
+                         path.c_str());
+        } else if (status.st_size > NUMBER_FILE_LIMIT) {
+            std::fprintf(stderr,
+                         "carblast-replay: %s: larger than %" PRId64
+                         " bytes; the game reads only that much of it\n",
+                         path.c_str(), NUMBER_FILE_LIMIT);
+        }
+    }
 }
 
 // A progress line on stderr, once a second, for a person watching a long
@@ -192,6 +227,7 @@ int main(int argc, char** argv) {
                      options.data->c_str(), std::strerror(errno));
         return 2;
     }
+    warn_about_data_files();
     OutputFile trace;
     if (trace_path) {
         std::string why;

@@ -46,6 +46,7 @@ bool output_open(OutputFile& out, const std::string& path, std::string& error) {
         return true;
     }
     std::string real = path;
+    mode_t mode = created_mode();
     struct stat status {};
     if (stat(path.c_str(), &status) == 0) {
         if (!S_ISREG(status.st_mode)) {
@@ -64,7 +65,9 @@ bool output_open(OutputFile& out, const std::string& path, std::string& error) {
             }
             return true;
         }
-        // A link to a regular file: the file is replaced, the link kept.
+        // The file replaced keeps its permissions; a link to it is kept and
+        // the file it names is replaced.
+        mode = status.st_mode & 07777;
         std::array<char, PATH_MAX> resolved{};
         if (realpath(path.c_str(), resolved.data()) != nullptr) {
             real = resolved.data();
@@ -79,7 +82,7 @@ bool output_open(OutputFile& out, const std::string& path, std::string& error) {
         error = system_error(errno);
         return false;
     }
-    fchmod(fd, created_mode());
+    fchmod(fd, mode);
     out.file = fdopen(fd, "wb");
     if (out.file == nullptr) {
         error = system_error(errno);

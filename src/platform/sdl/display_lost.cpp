@@ -3,6 +3,7 @@
 #ifdef CARBLAST_X11
 
 #include <X11/Xlib.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <unistd.h>
@@ -14,6 +15,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 
 namespace {
 
@@ -52,10 +54,7 @@ void write_all(const char* text, size_t length) {
 
 // Whether a new connection to the server is refused. Only socket, connect
 // and close: all of them safe in a signal handler.
-bool server_gone() {
-    if (!server.known) {
-        return false;
-    }
+bool server_refuses() {
     for (int attempt = 0; attempt < 2; ++attempt) {
         const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
         if (fd < 0) {
@@ -73,6 +72,48 @@ bool server_gone() {
         }
     }
     return true;
+}
+
+// Whether one of this process's connections to the server has been closed
+// by the server's end. getpeername and poll are safe in a signal handler.
+bool connection_closed() {
+    for (int fd = 3; fd < 1024; ++fd) {
+        sockaddr_un peer{};
+        socklen_t length = sizeof peer;
+        if (getpeername(fd, reinterpret_cast<sockaddr*>(&peer), &length) != 0 ||
+            peer.sun_family != AF_UNIX) {
+            continue;
+        }
+        const bool to_path = std::strcmp(peer.sun_path, server.path.sun_path) == 0;
+        const bool to_abstract = length == server.abstract_length &&
+                                 std::memcmp(peer.sun_path, server.abstract.sun_path,
+                                             length - offsetof(sockaddr_un, sun_path)) == 0;
+        if (!to_path && !to_abstract) {
+            continue;
+        }
+        pollfd watch{fd, POLLRDHUP, 0};
+        if (poll(&watch, 1, 0) == 1 && (watch.revents & (POLLRDHUP | POLLHUP | POLLERR)) != 0) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// The server is gone when it refuses new connections or has closed ours. A
+// server that is being killed closes its sockets one by one: a few short
+// waits let that finish before the answer counts.
+bool server_gone() {
+    if (!server.known) {
+        return false;
+    }
+    for (int wait = 0; wait < 10; ++wait) {
+        if (server_refuses() || connection_closed()) {
+            return true;
+        }
+        const timespec step{0, 20'000'000};
+        nanosleep(&step, nullptr);
+    }
+    return false;
 }
 
 // Start-up with a dying server can crash inside the GL libraries, which read
@@ -136,6 +177,10 @@ void find_server_socket() {
 }  // namespace
 
 void watch_display() {
+    // A write to the dead server's socket would end the process by SIGPIPE
+    // before Xlib could report it; ignored, the write fails and Xlib calls
+    // the I/O error handler. The game writes to no other pipe but stderr.
+    std::signal(SIGPIPE, SIG_IGN);
     XSetIOErrorHandler(on_io_error);
     XSetErrorHandler(on_error);
     find_server_socket();

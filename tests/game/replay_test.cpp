@@ -360,22 +360,26 @@ TEST_F(ReplayProgram, ALongRunShowsItsProgressAtATerminal) {
     EXPECT_GT(reports, 0);
     const double seconds =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
-    const auto length = static_cast<int64_t>(
+    auto length = static_cast<int64_t>(
         std::min(2.0 * 200000 / std::max(seconds, 1e-3), static_cast<double>(REPLAY_MAX_MS)));
-    dir->write("long.txt", std::to_string(length) + " end\n");
 
     const int terminal = posix_openpt(O_RDWR | O_NOCTTY);
     ASSERT_GE(terminal, 0);
     ASSERT_EQ(grantpt(terminal), 0);
     ASSERT_EQ(unlockpt(terminal), 0);
+    fcntl(terminal, F_SETFL, O_NONBLOCK);
     const std::string command = std::string("'") + CARBLAST_REPLAY_PATH +
                                 "' --script long.txt >/dev/null 2>" + ptsname(terminal);
-    EXPECT_EQ(std::system(command.c_str()), 0);
-    fcntl(terminal, F_SETFL, O_NONBLOCK);
+    // A machine that got faster since the measurement may finish within the
+    // first second: then the run is made twice as long, a few times at most.
     std::string shown;
-    std::array<char, 4096> buffer{};
-    for (ssize_t got = 0; (got = read(terminal, buffer.data(), buffer.size())) > 0;) {
-        shown.append(buffer.data(), static_cast<size_t>(got));
+    for (int attempt = 0; attempt < 4 && shown.empty(); ++attempt, length *= 2) {
+        dir->write("long.txt", std::to_string(std::min(length, REPLAY_MAX_MS)) + " end\n");
+        EXPECT_EQ(std::system(command.c_str()), 0);
+        std::array<char, 4096> buffer{};
+        for (ssize_t got = 0; (got = read(terminal, buffer.data(), buffer.size())) > 0;) {
+            shown.append(buffer.data(), static_cast<size_t>(got));
+        }
     }
     close(terminal);
     EXPECT_NE(shown.find("\rcarblast-replay: "), std::string::npos) << shown;

@@ -1,8 +1,15 @@
 #include "data/number_list.h"
 
+#include <cerrno>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+
+#ifndef _WIN32
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
 
 namespace {
 
@@ -27,6 +34,93 @@ uint32_t bits_of(int64_t value) {
     }
     return static_cast<uint32_t>(static_cast<int32_t>(value));
 }
+
+// Lines and columns stop at the top of their range: a line of more than
+// 2^31 bytes keeps reporting the last column rather than wrapping.
+void step(int32_t& counter) {
+    if (counter < INT32_HIGH) {
+        ++counter;
+    }
+}
+
+#ifndef _WIN32
+bool is_regular(const struct stat& status) {
+    return S_ISREG(status.st_mode);
+}
+
+// What a file that is no regular file is, for the message.
+const char* kind_of(const struct stat& status) {
+    if (S_ISDIR(status.st_mode)) {
+        return "a directory, not a regular file";
+    }
+    if (S_ISFIFO(status.st_mode)) {
+        return "a FIFO, not a regular file";
+    }
+    if (S_ISCHR(status.st_mode) || S_ISBLK(status.st_mode)) {
+        return "a device, not a regular file";
+    }
+    if (S_ISSOCK(status.st_mode)) {
+        return "a socket, not a regular file";
+    }
+    return "not a regular file";
+}
+
+// Opens a regular file for reading, or gives nullptr with `failure` set.
+// O_NONBLOCK keeps a FIFO without a writer (or a device) from blocking the
+// open; the stat before it keeps devices from being opened at all, and the
+// fstat after it makes sure the file opened is the one judged.
+std::FILE* open_regular(const char* path, NumberOpenFailure& failure, int& error,
+                        const char*& what) {
+    struct stat status {};
+    if (stat(path, &status) != 0) {
+        failure = NUMBER_OPEN_SYSTEM;
+        error = errno;
+        return nullptr;
+    }
+    if (!is_regular(status)) {
+        failure = NUMBER_OPEN_NOT_REGULAR;
+        what = kind_of(status);
+        return nullptr;
+    }
+    const int fd = ::open(path, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) {
+        failure = NUMBER_OPEN_SYSTEM;
+        error = errno;
+        return nullptr;
+    }
+    if (fstat(fd, &status) != 0 || !is_regular(status)) {
+        failure = NUMBER_OPEN_NOT_REGULAR;
+        what = kind_of(status);
+        ::close(fd);
+        return nullptr;
+    }
+    // A regular file never blocks; clearing the flag only keeps the stream
+    // ordinary. Reading works either way, so a failure here is no failure.
+    const int flags = fcntl(fd, F_GETFL);
+    if (flags >= 0) {
+        fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+    }
+    std::FILE* file = fdopen(fd, "rb");
+    if (file == nullptr) {
+        failure = NUMBER_OPEN_SYSTEM;
+        error = errno;
+        ::close(fd);
+    }
+    return file;
+}
+#else
+std::FILE* open_regular(const char* path, NumberOpenFailure& failure, int& error,
+                        const char*& /*what*/) {
+    // Binary mode: line breaks are the reader's business, and no byte (26
+    // included) ends the file early.
+    std::FILE* file = std::fopen(path, "rb");
+    if (file == nullptr) {
+        failure = NUMBER_OPEN_SYSTEM;
+        error = errno;
+    }
+    return file;
+}
+#endif
 
 bool is_digit(char c) {
     return c >= '0' && c <= '9';
@@ -265,31 +359,67 @@ uint32_t number_text_value(const char* text, int32_t length) {
 
 bool NumberListReader::open(const char* path) {
     close();
+    failure = NUMBER_OPENED;
+    open_errno = 0;
+    not_regular = "";
     if (path == nullptr) {
+        failure = NUMBER_OPEN_SYSTEM;
+        open_errno = ENOENT;
         return false;
     }
     const size_t length = std::strlen(path);
     if (length >= PATH_MAX_CHARS) {
+        failure = NUMBER_OPEN_PATH_TOO_LONG;
         return false;
     }
     std::array<char, PATH_MAX_CHARS> native{};
     for (size_t k = 0; k < length; ++k) {
         native[k] = path[k] == '\\' || path[k] == '/' ? PATH_SEPARATOR : path[k];
     }
-    // Binary mode: line breaks are the reader's business, and no byte (26
-    // included) ends the file early.
-    file = std::fopen(native.data(), "rb");
+    // Binary mode (no text conversion): line breaks are the reader's
+    // business, and no byte (26 included) ends the file early.
+    file = open_regular(native.data(), failure, open_errno, not_regular);
     if (file == nullptr) {
         return false;
     }
     is_open = true;
     refill();
-    // A folder opens on some systems but cannot be read.
     if (std::ferror(file) != 0) {
+        open_errno = errno;
         close();
+        failure = NUMBER_OPEN_SYSTEM;
         return false;
     }
     return true;
+}
+
+bool NumberListReader::rewind() {
+    if (!is_open) {
+        return false;
+    }
+    if (file != nullptr) {
+        std::clearerr(file);
+        if (std::fseek(file, 0, SEEK_SET) != 0) {
+            return false;
+        }
+    }
+    memory_taken = 0;
+    start();
+    return true;
+}
+
+const char* NumberListReader::failure_text() const {
+    switch (failure) {
+        case NUMBER_OPENED:
+            return "";
+        case NUMBER_OPEN_SYSTEM:
+            return open_errno != 0 ? std::strerror(open_errno) : "not a readable file";
+        case NUMBER_OPEN_NOT_REGULAR:
+            return not_regular;
+        case NUMBER_OPEN_PATH_TOO_LONG:
+            break;
+    }
+    return "the path is too long";
 }
 
 bool NumberListReader::open_bytes(const unsigned char* data, size_t size, size_t chunk_bytes) {
@@ -298,8 +428,22 @@ bool NumberListReader::open_bytes(const unsigned char* data, size_t size, size_t
     memory_size = data == nullptr ? 0 : size;
     memory_chunk = chunk_bytes < 1 || chunk_bytes > chunk.size() ? chunk.size() : chunk_bytes;
     is_open = true;
+    failure = NUMBER_OPENED;
+    open_errno = 0;
     refill();
     return true;
+}
+
+void NumberListReader::start() {
+    chunk_fill = 0;
+    pos = 0;
+    chunk_offset = 0;
+    at_end = false;
+    cut_short = false;
+    line = 1;
+    column = 1;
+    last = NumberInfo{};
+    refill();
 }
 
 void NumberListReader::close() {
@@ -316,6 +460,7 @@ void NumberListReader::close() {
     chunk_offset = 0;
     is_open = false;
     at_end = false;
+    cut_short = false;
     line = 1;
     column = 1;
 }
@@ -324,12 +469,30 @@ void NumberListReader::refill() {
     chunk_offset += static_cast<int64_t>(chunk_fill);
     pos = 0;
     chunk_fill = 0;
+    const int64_t room = limit > chunk_offset ? limit - chunk_offset : 0;
+    size_t wanted = chunk.size();
+    if (room < static_cast<int64_t>(wanted)) {
+        wanted = static_cast<size_t>(room);
+    }
     if (file != nullptr) {
-        chunk_fill = std::fread(chunk.data(), 1, chunk.size(), file);
+        if (wanted == 0) {
+            // At the limit: one byte more tells whether the file was cut.
+            unsigned char probe = 0;
+            cut_short = std::fread(&probe, 1, 1, file) == 1;
+            return;
+        }
+        chunk_fill = std::fread(chunk.data(), 1, wanted, file);
     } else if (memory != nullptr) {
+        if (wanted == 0) {
+            cut_short = memory_taken < memory_size;
+            return;
+        }
         chunk_fill = memory_size - memory_taken;
         if (chunk_fill > memory_chunk) {
             chunk_fill = memory_chunk;
+        }
+        if (chunk_fill > wanted) {
+            chunk_fill = wanted;
         }
         std::memcpy(chunk.data(), memory + memory_taken, chunk_fill);
         memory_taken += chunk_fill;
@@ -383,7 +546,7 @@ uint32_t NumberListReader::read_bits() {
     info = NumberInfo{};
     while (c == ' ' || c == '\t') {
         ++pos;
-        ++column;
+        step(column);
         c = peek();
     }
     info.start = offset();
@@ -405,12 +568,12 @@ uint32_t NumberListReader::read_bits() {
             if (c == '\r' && peek() == '\n') {
                 ++pos;
             }
-            ++line;
+            step(line);
             column = 1;
             info.ended_by = NUMBER_END_LINE_BREAK;
             break;
         }
-        ++column;
+        step(column);
         if (!quoted) {
             if (c == ' ' || c == '\t') {
                 info.ended_by = NUMBER_END_BLANK;
@@ -453,19 +616,19 @@ uint32_t NumberListReader::read_bits() {
         c = peek();
         while (c == ' ' || c == '\t') {
             ++pos;
-            ++column;
+            step(column);
             c = peek();
         }
         if (c == ',') {
             ++pos;
-            ++column;
+            step(column);
             info.separator = NUMBER_END_COMMA;
         } else if (c == '\n' || c == '\r') {
             ++pos;
             if (c == '\r' && peek() == '\n') {
                 ++pos;
             }
-            ++line;
+            step(line);
             column = 1;
             info.separator = NUMBER_END_LINE_BREAK;
         }

@@ -14,6 +14,19 @@ inline constexpr int32_t NUMBER_MAX_CHARS = 67;
 // Bytes the reader takes from its file at a time.
 inline constexpr size_t NUMBER_READER_CHUNK = 4096;
 
+// Bytes of a file the reader takes at most, far above any real data file:
+// past them the rest reads as the end of the file, so that no file, however
+// large or however fast it grows, holds up a load for long.
+inline constexpr int64_t NUMBER_FILE_LIMIT = int64_t{64} * 1024 * 1024;
+
+// Why open failed, for the tools' messages.
+enum NumberOpenFailure : int32_t {
+    NUMBER_OPENED,
+    NUMBER_OPEN_SYSTEM,       // the system refused: see NumberListReader::open_errno
+    NUMBER_OPEN_NOT_REGULAR,  // a directory, FIFO, device or socket: only regular files are data
+    NUMBER_OPEN_PATH_TOO_LONG,
+};
+
 // What ended a field, for tools that report on a file.
 enum NumberEnd : int32_t {
     NUMBER_END_NONE,  // no file open, or nothing read yet
@@ -46,7 +59,8 @@ struct NumberInfo {
     int64_t start;   // offset of the field's first byte after the skipped blanks and tabs
     int64_t end;     // offset just past the field, its terminator and the separator step
     int32_t line;    // line and column of the byte at start, both from 1; a CR LF
-    int32_t column;  // pair is one line break, and every byte is one column
+    int32_t column;  // pair is one line break, and every byte is one column; both stop
+                     // at INT32_MAX rather than wrap
     char text[NUMBER_MAX_CHARS + 1];    // the stored text, NUL-terminated (may hold NULs)
     char source[NUMBER_MAX_CHARS + 1];  // the same bytes as the file has them (D and d kept),
                                         // for messages that quote the file
@@ -75,9 +89,16 @@ struct NumberListReader {
     int64_t chunk_offset = 0;  // file offset of chunk[0]
     bool is_open = false;
     bool at_end = false;  // the file has no bytes past the chunk
-    int32_t line = 1;     // position of the next byte, for NumberInfo
+    int32_t line = 1;     // position of the next byte, for NumberInfo; saturating
     int32_t column = 1;
     NumberInfo last{};
+    // Bytes taken from a file at most; tests lower it to reach it with small
+    // files. Kept across open and close.
+    int64_t limit = NUMBER_FILE_LIMIT;
+    bool cut_short = false;                     // the file has bytes past `limit`, read as its end
+    NumberOpenFailure failure = NUMBER_OPENED;  // of the last open
+    int open_errno = 0;                         // with NUMBER_OPEN_SYSTEM
+    const char* not_regular = "";  // with NUMBER_OPEN_NOT_REGULAR: "a FIFO, not a regular file"...
 
     NumberListReader() = default;
     NumberListReader(const NumberListReader&) = delete;
@@ -86,9 +107,17 @@ struct NumberListReader {
 
     // Opens the file at path, relative to the working directory; backslashes
     // and forward slashes both separate folder names. Closes any file open
-    // before. False when the file cannot be opened or read (a folder, say):
-    // every read then gives 0.
+    // before. False when the file cannot be opened or read, or is no regular
+    // file (a folder, a FIFO, a device, a socket: none of them is data, and
+    // some would never end or block the opening): every read then gives 0,
+    // and `failure` says why. Never waits for a writer or a device.
     bool open(const char* path);
+    // Starts the open file again from its first byte, as a second open of
+    // the same file would, without opening it again. False when it cannot.
+    bool rewind();
+    // Why the last open failed, as a phrase for a message ("a FIFO, not a
+    // regular file", or the system's reason); "" after a successful open.
+    const char* failure_text() const;
     // Reads the size bytes at data as if they were a file's; they must stay
     // in place until close. For the fuzz targets and tests, which may take
     // smaller chunks (1 to NUMBER_READER_CHUNK bytes) to reach the chunk
@@ -107,6 +136,7 @@ struct NumberListReader {
     int peek() { return pos < chunk_fill ? chunk[pos] : peek_next_chunk(); }
     int peek_next_chunk();
     void refill();
+    void start();
     int64_t offset() const { return chunk_offset + static_cast<int64_t>(pos); }
 };
 

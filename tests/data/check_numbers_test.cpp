@@ -1,5 +1,6 @@
 // carblast-check numbers, run as the program it is.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 
 #include <cstdio>
@@ -7,6 +8,7 @@
 #include <sstream>
 #include <string>
 
+#include "data/number_list.h"
 #include "data_files.h"
 
 namespace {
@@ -80,6 +82,29 @@ TEST_F(CheckNumbers, FileThatCannotBeOpenedIsNamedAndExitsWith2) {
         EXPECT_EQ(result.out, "");
         EXPECT_NE(result.err.find(path), std::string::npos) << result.err;
     }
+}
+
+TEST_F(CheckNumbers, NoRegularFileIsRefusedAtOnceAndNamed) {
+    const std::string fifo = (folder_ / "fifo.dat").string();
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    for (const std::string& path : {fifo, std::string("/dev/zero"), folder_.string()}) {
+        SCOPED_TRACE(path);
+        const ToolRun result = run("'" + path + "'");
+        EXPECT_EQ(result.exit_code, 2);
+        EXPECT_EQ(result.out, "");
+        EXPECT_NE(result.err.find(path + ": cannot open: "), std::string::npos) << result.err;
+        EXPECT_NE(result.err.find("not a regular file"), std::string::npos) << result.err;
+    }
+}
+
+// A sparse file one byte over the limit: one field of NULs that never ends.
+TEST_F(CheckNumbers, AFileOverTheSizeLimitIsReadUpToItAndSaysSo) {
+    const std::string path = write_file("huge.dat", "");
+    std::filesystem::resize_file(path, static_cast<uintmax_t>(NUMBER_FILE_LIMIT) + 1);
+    const ToolRun result = run("'" + path + "'");
+    EXPECT_EQ(result.exit_code, 0);
+    EXPECT_EQ(result.out, "0\n");
+    EXPECT_NE(result.err.find("larger than 67108864 bytes"), std::string::npos) << result.err;
 }
 
 TEST_F(CheckNumbers, WrongArgumentsAreRefused) {

@@ -1,8 +1,14 @@
 #include "data/number_list.h"
 
 #include <gtest/gtest.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
 
 #include <cstdint>
+#include <cstring>
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <vector>
@@ -166,6 +172,118 @@ TEST_F(NumberListFile, AFolderOrAMissingFileReadsZerosAndHasNoMore) {
         EXPECT_FALSE(reader.has_more());
         EXPECT_EQ(reader.read_int(), 0);
         EXPECT_EQ(reader.last.ended_by, NUMBER_END_NONE);
+    }
+}
+
+// Nothing but a regular file is data: a FIFO without a writer must not block
+// the open, and a device such as /dev/zero would never end.
+TEST_F(NumberListFile, OnlyARegularFileIsData) {
+    const std::string fifo = (folder_ / "fifo.dat").string();
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    const std::string link = (folder_ / "link.dat").string();
+    std::filesystem::create_symlink(fifo, link);
+    std::vector<std::string> paths{folder_.string(), fifo, link, "/dev/null", "/dev/zero"};
+    const std::string socket_path = (folder_ / "s").string();
+    const int fd = socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    if (fd >= 0 && socket_path.size() < sizeof address.sun_path) {
+        std::memcpy(address.sun_path, socket_path.c_str(), socket_path.size() + 1);
+        if (bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0) {
+            paths.push_back(socket_path);
+        }
+    }
+    NumberListReader reader;
+    for (const std::string& path : paths) {
+        SCOPED_TRACE(path);
+        EXPECT_FALSE(reader.open(path.c_str()));
+        EXPECT_EQ(reader.failure, NUMBER_OPEN_NOT_REGULAR);
+        EXPECT_NE(std::string(reader.failure_text()).find("not a regular file"), std::string::npos);
+        EXPECT_FALSE(reader.has_more());
+        EXPECT_EQ(reader.read_int(), 0);
+    }
+    if (fd >= 0) {
+        close(fd);
+    }
+    // A link to a regular file is that file.
+    const std::string real = write_file("real.dat", "6,7");
+    std::filesystem::create_symlink(real, folder_ / "to_real.dat");
+    ASSERT_TRUE(reader.open((folder_ / "to_real.dat").c_str()));
+    EXPECT_EQ(reader.read_int(), 6);
+    EXPECT_EQ(reader.failure, NUMBER_OPENED);
+}
+
+// Past the limit the rest of a file reads as its end; the bytes before it
+// read as always. A small limit stands in for the real one.
+TEST_F(NumberListFile, BytesPastTheLimitReadAsTheEnd) {
+    struct LimitCase {
+        const char* text;
+        std::vector<int32_t> numbers;  // every field while bytes remain
+        bool cut_short;
+    };
+    const LimitCase cases[] = {
+        {"1,2,3,4,5,6", {1, 2, 3, 4, 5}, true},
+        {"1,2,3,4,55", {1, 2, 3, 4, 55}, false},
+        {"1,2,3,4,567", {1, 2, 3, 4, 56}, true},
+        {"1,2", {1, 2}, false},
+    };
+    for (const LimitCase& c : cases) {
+        SCOPED_TRACE(c.text);
+        const std::string path = write_file("limit.dat", c.text);
+        NumberListReader reader;
+        reader.limit = 10;
+        for (const bool from_file : {true, false}) {
+            if (from_file) {
+                ASSERT_TRUE(reader.open(path.c_str()));
+            } else {
+                reader.open_bytes(reinterpret_cast<const unsigned char*>(c.text),
+                                  std::strlen(c.text), 3);
+            }
+            std::vector<int32_t> got;
+            while (reader.has_more()) {
+                got.push_back(reader.read_int());
+            }
+            EXPECT_EQ(got, c.numbers);
+            EXPECT_EQ(reader.read_int(), 0);
+            EXPECT_EQ(reader.cut_short, c.cut_short);
+        }
+    }
+}
+
+// Lines and columns stop at the top of their range rather than wrap, however
+// long a line: the counters start near the top to show it without gigabytes.
+TEST(NumberListInfo, PositionsStopAtTheTopOfTheirRange) {
+    const std::string file = "1234567,8\n9 \r\n4";
+    NumberListReader reader;
+    reader.open_bytes(reinterpret_cast<const unsigned char*>(file.data()), file.size());
+    reader.line = HIGH - 1;
+    reader.column = HIGH - 3;
+    EXPECT_EQ(reader.read_int(), 1234567);
+    EXPECT_EQ(reader.last.line, HIGH - 1);
+    EXPECT_EQ(reader.last.column, HIGH - 3);
+    EXPECT_EQ(reader.read_int(), 8);
+    EXPECT_EQ(reader.last.column, HIGH);
+    EXPECT_EQ(reader.read_int(), 9);
+    EXPECT_EQ(reader.last.line, HIGH);
+    EXPECT_EQ(reader.last.column, 1);
+    EXPECT_EQ(reader.read_int(), 4);
+    EXPECT_EQ(reader.last.line, HIGH);
+    EXPECT_EQ(reader.last.start, 14);
+}
+
+// lint reads a file twice through one open.
+TEST_F(NumberListFile, RewindStartsTheSameFileAgain) {
+    const std::string path = write_file("again.dat", "5\r\n6,7");
+    NumberListReader reader;
+    EXPECT_FALSE(reader.rewind());
+    ASSERT_TRUE(reader.open(path.c_str()));
+    for (int round = 0; round < 2; ++round) {
+        EXPECT_EQ(read_ints(reader, 4), (std::vector<int32_t>{5, 6, 7, 0}));
+        EXPECT_EQ(reader.last.line, 2);
+        ASSERT_TRUE(reader.rewind());
+        EXPECT_EQ(reader.read_int(), 5);
+        EXPECT_EQ(reader.last.line, 1);
+        ASSERT_TRUE(reader.rewind());
     }
 }
 

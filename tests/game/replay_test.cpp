@@ -3,9 +3,15 @@
 #include <gtest/gtest.h>
 #include <png.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <array>
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
@@ -121,6 +127,57 @@ TEST(ReplayScript, AMalformedLineIsReportedWithItsLineAndColumn) {
     }
 }
 
+TEST(ReplayScript, TheThreeLineBreakFormsReadAlike) {
+    const std::vector<std::string> texts{
+        "# c\n\n10 press Up\n20 stall 5\n30 end\n",
+        "# c\r\n\r\n10 press Up\r\n20 stall 5\r\n30 end\r\n",
+        "# c\r\r10 press Up\r20 stall 5\r30 end",
+        "# c\r\n\r10 press Up\n20 stall 5\r\n30 end\r",
+    };
+    for (const std::string& text : texts) {
+        ReplayScript script;
+        ScriptError error;
+        ASSERT_TRUE(parse_replay_script(text, script, error)) << error.message;
+        ASSERT_EQ(script.entries.size(), 3U);
+        EXPECT_EQ(script.entries[0].line, 3);
+        EXPECT_EQ(script.entries[0].scan_code, KEY_UP);
+        EXPECT_EQ(script.entries[1].stall_ms, 5);
+        EXPECT_EQ(script.entries[2].line, 5);
+    }
+    ReplayScript script;
+    ScriptError error;
+    EXPECT_FALSE(parse_replay_script("1 press Up\r20 jump\r", script, error));
+    EXPECT_EQ(error.line, 2);
+    EXPECT_EQ(error.column, 4);
+}
+
+// Messages quote the script's own bytes: other than printable ASCII they
+// show as \xNN, so that a NUL cannot cut a message nor an escape sequence
+// reach the terminal. A line of a million words costs no more than four.
+TEST(ReplayScript, MessagesShowOtherBytesEscaped) {
+    using namespace std::string_literals;
+    struct Case {
+        std::string line;
+        const char* says;
+    };
+    const std::vector<Case> cases{
+        {"1 press U\0p"s, "unknown key 'U\\x00p'"},
+        {"1 pr\x1b[31mess Up", "unknown entry 'pr\\x1B[31mess'"},
+        {"1 press \xff\xfe", "unknown key '\\xFF\\xFE'"},
+        {"1 press a\\b", "unknown key 'a\\x5Cb'"},
+        {"1 end" + std::string(2'000'000, ' ') + "x y z", "unexpected 'x'"},
+    };
+    for (const Case& c : cases) {
+        ReplayScript script;
+        ScriptError error;
+        EXPECT_FALSE(parse_replay_script(c.line, script, error));
+        EXPECT_NE(error.message.find(c.says), std::string::npos) << error.message;
+        for (const char ch : error.message) {
+            EXPECT_TRUE(ch >= 32 && ch < 127) << error.message;
+        }
+    }
+}
+
 TEST(ReplayScript, RunEndsAtEndOrOneSecondAfterTheLastEntry) {
     struct Case {
         const char* text;
@@ -136,6 +193,12 @@ TEST(ReplayScript, RunEndsAtEndOrOneSecondAfterTheLastEntry) {
         {"200 stall 1000\n", 2200},  // an entry is over when its stall is
         {"200 stall 1000\n250 close\n", 2200},
         {"200 stall 10\n700 close\n", 1700},
+        // Stalls that overlap add up, in either order, as the clock adds them.
+        {"0 stall 5000\n0 stall 5000\n", 11000},
+        {"0 stall 10000\n", 11000},
+        {"0 stall 8000\n100 stall 2000\n", 11000},
+        {"0 stall 2000\n100 stall 8000\n", 11000},
+        {"0 stall 2000\n2500 stall 8000\n", 11500},  // no overlap: one after the other
     };
     for (const Case& c : cases) {
         ReplayScript script;
@@ -189,6 +252,11 @@ TEST_F(Replay, OutcomeAfterTheLastFrame) {
          "\"projectile\":{\"x\":0,\"y\":0,\"direction\":0,\"life\":0},\"score\":0}"},
         // The frames the stall held up run back to back; none is lost.
         {"200 stall 1000\n",
+         "{\"frames\":22,\"ended_by\":\"end\",\"time_ms\":2200,"
+         "\"car\":{\"x\":1,\"y\":1,\"direction\":1,\"anim_frame\":2},"
+         "\"projectile\":{\"x\":0,\"y\":0,\"direction\":0,\"life\":0},\"score\":0}"},
+        // Two stalls at once hold the process as long as one of both lengths.
+        {"200 stall 500\n200 stall 500\n",
          "{\"frames\":22,\"ended_by\":\"end\",\"time_ms\":2200,"
          "\"car\":{\"x\":1,\"y\":1,\"direction\":1,\"anim_frame\":2},"
          "\"projectile\":{\"x\":0,\"y\":0,\"direction\":0,\"life\":0},\"score\":0}"},
@@ -271,6 +339,117 @@ TEST_F(ReplayProgram, BadArgumentsExitWithTwo) {
         EXPECT_NE(r.err.find("carblast-replay: "), std::string::npos) << arguments;
     }
     EXPECT_FALSE(exists("t.jsonl"));
+}
+
+// A long run tells a person at a terminal how far it has come, once a
+// second; with stderr elsewhere it says nothing (the other tests check that).
+TEST_F(ReplayProgram, ALongRunShowsItsProgressAtATerminal) {
+    write_game_files(*dir, target_level());
+    // A run of about two seconds on this build: measured, not guessed.
+    ReplayScript probe;
+    ScriptError error;
+    ASSERT_TRUE(parse_replay_script("200000 end", probe, error));
+    const auto started = std::chrono::steady_clock::now();
+    int32_t reports = 0;
+    const ReplayProgress count{[](void* context, int64_t now_ms, int64_t end_ms, int64_t) {
+                                   EXPECT_LE(now_ms, end_ms);
+                                   ++*static_cast<int32_t*>(context);
+                               },
+                               &reports};
+    run_replay(&probe, nullptr, &count);
+    EXPECT_GT(reports, 0);
+    const double seconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+    auto length = static_cast<int64_t>(
+        std::min(2.0 * 200000 / std::max(seconds, 1e-3), static_cast<double>(REPLAY_MAX_MS)));
+
+    const int terminal = posix_openpt(O_RDWR | O_NOCTTY);
+    ASSERT_GE(terminal, 0);
+    ASSERT_EQ(grantpt(terminal), 0);
+    ASSERT_EQ(unlockpt(terminal), 0);
+    fcntl(terminal, F_SETFL, O_NONBLOCK);
+    const std::string command = std::string("'") + CARBLAST_REPLAY_PATH +
+                                "' --script long.txt >/dev/null 2>" + ptsname(terminal);
+    // A machine that got faster since the measurement may finish within the
+    // first second: then the run is made twice as long, a few times at most.
+    std::string shown;
+    for (int attempt = 0; attempt < 4 && shown.empty(); ++attempt, length *= 2) {
+        dir->write("long.txt", std::to_string(std::min(length, REPLAY_MAX_MS)) + " end\n");
+        EXPECT_EQ(std::system(command.c_str()), 0);
+        std::array<char, 4096> buffer{};
+        for (ssize_t got = 0; (got = read(terminal, buffer.data(), buffer.size())) > 0;) {
+            shown.append(buffer.data(), static_cast<size_t>(got));
+        }
+    }
+    close(terminal);
+    EXPECT_NE(shown.find("\rcarblast-replay: "), std::string::npos) << shown;
+    EXPECT_NE(shown.find(" ms of game time ("), std::string::npos) << shown;
+}
+
+// A script that could block or never end is refused before anything runs.
+TEST_F(ReplayProgram, AScriptThatIsNoRegularFileOrTooLargeIsRefused) {
+    const std::filesystem::path fifo = dir->path() / "fifo.txt";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    dir->write("huge.txt", "");
+    std::filesystem::resize_file(dir->path() / "huge.txt",
+                                 static_cast<uintmax_t>(REPLAY_SCRIPT_LIMIT) + 1);
+    struct Case {
+        const char* script;
+        const char* says;
+    };
+    for (const Case& c :
+         {Case{"fifo.txt", "not a regular file"}, Case{"/dev/zero", "not a regular file"},
+          Case{".", "a directory"}, Case{"huge.txt", "larger than 67108864 bytes"}}) {
+        const ProgramRun r = run(std::string("--script ") + c.script + " --trace t.jsonl");
+        EXPECT_EQ(r.exit_code, 2) << c.script;
+        EXPECT_EQ(r.out, "") << c.script;
+        EXPECT_NE(r.err.find(std::string(c.script) + ": cannot read the script: " + c.says),
+                  std::string::npos)
+            << r.err;
+    }
+    EXPECT_FALSE(exists("t.jsonl"));
+}
+
+// Outputs are written whole or not at all, and nothing the tool did not make
+// is removed: a full device (a private node of /dev/full, reached through a
+// link to its folder) stays, and no temporary file is left behind.
+TEST_F(ReplayProgram, OutputsThatFailRemoveOnlyWhatTheToolMade) {
+    write_game_files(*dir, target_level());
+    std::filesystem::create_directory(dir->path() / "real");
+    std::filesystem::create_directory_symlink(dir->path() / "real", dir->path() / "link");
+    const std::filesystem::path full = dir->path() / "real" / "full";
+    if (mknod(full.c_str(), S_IFCHR | 0600, makedev(1, 7)) != 0) {
+        GTEST_SKIP() << "mknod needs root: " << std::strerror(errno);
+    }
+    const auto folder_names = [&] {
+        std::vector<std::string> names;
+        for (const auto& entry : std::filesystem::directory_iterator(dir->path() / "real")) {
+            names.push_back(entry.path().filename().string());
+        }
+        std::sort(names.begin(), names.end());
+        return names;
+    };
+    dir->write("real/old.dat", "old");
+    for (const char* option : {"--png", "--trace", "--level-out"}) {
+        const ProgramRun r = run(std::string("--data . ") + option + " link/full");
+        EXPECT_EQ(r.exit_code, 1) << option;
+        EXPECT_NE(r.err.find("link/full: cannot write the"), std::string::npos) << r.err;
+        EXPECT_TRUE(std::filesystem::is_character_file(full)) << option;
+        EXPECT_EQ(folder_names(), (std::vector<std::string>{"full", "old.dat"})) << option;
+    }
+    // An output in a folder that does not exist fails alike and makes nothing.
+    const ProgramRun missing = run("--data . --level-out real/none/out.dat");
+    EXPECT_EQ(missing.exit_code, 1);
+    EXPECT_NE(missing.err.find("cannot write the level"), std::string::npos) << missing.err;
+    // A good write replaces the old file whole, through the link too.
+    const ProgramRun good = run("--data . --level-out link/old.dat --png -");
+    EXPECT_EQ(good.exit_code, 0) << good.err;
+    const std::string level_text = read_all(dir->path() / "real" / "old.dat");
+    EXPECT_EQ(std::count(level_text.begin(), level_text.end(), '\n'), MAP_H);
+    EXPECT_TRUE(std::filesystem::is_symlink(dir->path() / "link"));
+    EXPECT_EQ(folder_names(), (std::vector<std::string>{"full", "old.dat"}));
+    // "-" is standard output: the PNG follows the summary line there.
+    EXPECT_NE(good.out.find("}\n\x89PNG"), std::string::npos);
 }
 
 TEST_F(ReplayProgram, ReportsTheOutcomeTheTraceTheScreenAndTheLevel) {

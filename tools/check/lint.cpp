@@ -2,12 +2,14 @@
 #include "lint.h"
 
 #include <cerrno>
+#include <cinttypes>
 #include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
 
 #include "check.h"
+#include "data/number_list.h"
 #include "game/frame_loop.h"
 #include "lint_file.h"
 
@@ -226,19 +228,18 @@ int check_lint(int argc, char** argv) {
     int32_t errors = 0;
     int32_t warnings = 0;
     for (LintTarget& target : targets) {
-        errno = 0;
-        if (target.guessed && !guess_lint_kind(target.path.c_str(), target.kind)) {
-            target.guessed = false;  // the open below fails and says so
-        }
         const LintResult result =
-            lint_file(target.path.c_str(), target.kind,
-                      target.kind == LINT_SPRITE ? target.role : LINT_ANY_SPRITE);
+            lint_path(target.path.c_str(), target.guessed, target.kind, target.role);
         if (!result.readable) {
-            const int error = errno;
             std::fprintf(stderr, "carblast-check lint: %s: cannot open: %s\n", target.path.c_str(),
-                         error != 0 ? std::strerror(error) : "not a readable file");
+                         result.reason.c_str());
             unreadable = true;
             continue;
+        }
+        if (result.cut_short) {
+            std::printf("%s: note: the file is larger than %" PRId64
+                        " bytes; the game reads only that much of it, and the rest as its end\n",
+                        target.path.c_str(), NUMBER_FILE_LIMIT);
         }
         if (target.guessed && !result.findings.empty()) {
             std::printf(

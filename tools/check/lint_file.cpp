@@ -14,6 +14,7 @@
 #include "data/sprite_set.h"
 #include "display/canvas.h"
 #include "game/car.h"
+#include "printable_text.h"
 
 namespace {
 
@@ -81,6 +82,7 @@ struct Scan {
     int64_t fields = 0;
     int64_t numbers = 0;  // fields up to the last one that holds any text
     std::array<uint32_t, 3> head{};
+    bool cut_short = false;  // the file is larger than the reader takes
 };
 
 std::string format(const char* pattern, ...) __attribute__((format(printf, 1, 2)));
@@ -107,15 +109,8 @@ std::string ordinal(int64_t n) {
 
 // A number's text as the file has it, printable: other bytes as \xNN.
 std::string shown_text(const NumberInfo& info) {
-    std::string out;
-    for (int32_t k = 0; k < info.length; ++k) {
-        const auto byte = static_cast<unsigned char>(info.source[k]);
-        if (byte >= 32 && byte < 127 && byte != '\\') {
-            out += static_cast<char>(byte);
-        } else {
-            out += format("\\x%02X", byte);
-        }
-    }
+    std::string out =
+        printable_text(std::string_view(info.source, static_cast<size_t>(info.length)));
     if (info.overlong) {
         out += "...";
     }
@@ -150,11 +145,9 @@ int64_t sprite_numbers(const Header& h) {
     return SPRITE_HEADER_NUMBERS + int64_t{h.frames} * h.width * h.height;
 }
 
-bool scan_file(const char* path, Scan& scan) {
-    NumberListReader reader;
-    if (!reader.open(path)) {
-        return false;
-    }
+// The first pass; leaves the reader at the file's first byte again, so that
+// the second pass reads the very bytes the first one counted.
+bool scan_file(NumberListReader& reader, Scan& scan) {
     while (reader.has_more()) {
         const uint32_t bits = reader.read_uint();
         if (scan.fields < SPRITE_HEADER_NUMBERS) {
@@ -167,8 +160,22 @@ bool scan_file(const char* path, Scan& scan) {
             scan.numbers = scan.fields;
         }
     }
-    reader.close();
-    return true;
+    scan.cut_short = reader.cut_short;
+    return reader.rewind();
+}
+
+LintKind guessed_kind(const Scan& scan) {
+    const int64_t n = scan.numbers;
+    const auto distance = [n](int64_t expected) {
+        return n > expected ? n - expected : expected - n;
+    };
+    LintKind kind = distance(LEVEL_NUMBERS) <= distance(FONT_NUMBERS) ? LINT_LEVEL : LINT_FONT;
+    const int64_t best = std::min(distance(LEVEL_NUMBERS), distance(FONT_NUMBERS));
+    const Header h = header_of(scan);
+    if (header_in_record(h) && distance(sprite_numbers(h)) <= best) {
+        kind = LINT_SPRITE;
+    }
+    return kind;
 }
 
 // What a colour above 15 shows as: the canvas keeps its low 8 bits.
@@ -601,29 +608,36 @@ struct Linter {
 }  // namespace
 
 bool guess_lint_kind(const char* path, LintKind& kind) {
+    NumberListReader reader;
     Scan scan;
-    if (!scan_file(path, scan)) {
+    if (!reader.open(path) || !scan_file(reader, scan)) {
         return false;
     }
-    const int64_t n = scan.numbers;
-    const auto distance = [n](int64_t expected) {
-        return n > expected ? n - expected : expected - n;
-    };
-    kind = distance(LEVEL_NUMBERS) <= distance(FONT_NUMBERS) ? LINT_LEVEL : LINT_FONT;
-    const int64_t best = std::min(distance(LEVEL_NUMBERS), distance(FONT_NUMBERS));
-    const Header h = header_of(scan);
-    if (header_in_record(h) && distance(sprite_numbers(h)) <= best) {
-        kind = LINT_SPRITE;
-    }
+    kind = guessed_kind(scan);
     return true;
 }
 
 LintResult lint_file(const char* path, LintKind kind, LintRole role) {
-    Linter linter{kind, role, Scan{}, LintResult{}, {}, {}, {}};
+    return lint_path(path, false, kind, role);
+}
+
+LintResult lint_path(const char* path, bool guess, LintKind& kind, LintRole role) {
+    // One open for both passes: a file read twice by name could change in
+    // between, or (were it not refused) be a FIFO that only gives once.
     NumberListReader reader;
-    if (!scan_file(path, linter.scan) || !reader.open(path)) {
-        return linter.result;
+    Scan scan;
+    if (!reader.open(path) || !scan_file(reader, scan)) {
+        LintResult unreadable;
+        unreadable.reason = reader.is_open ? "cannot read it again" : reader.failure_text();
+        return unreadable;
     }
+    if (guess) {
+        kind = guessed_kind(scan);
+    }
+    if (kind != LINT_SPRITE) {
+        role = LINT_ANY_SPRITE;
+    }
+    Linter linter{kind, role, scan, LintResult{}, {}, {}, {}};
     linter.result.readable = true;
 
     const int64_t expected = linter.expected_numbers();
@@ -681,6 +695,8 @@ LintResult lint_file(const char* path, LintKind kind, LintRole role) {
         }
         previous = info;
     }
+    // The first pass read every byte up to the limit, so it knows.
+    linter.result.cut_short = reader.cut_short || scan.cut_short;
     reader.close();
     linter.concerns = -1;
     linter.check_lines(lines, linter.row_width(), kind == LINT_SPRITE ? SPRITE_HEADER_NUMBERS : 0);

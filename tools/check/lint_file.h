@@ -36,6 +36,8 @@ struct LintFinding {
 
 struct LintResult {
     bool readable = false;              // false: the file cannot be opened
+    std::string reason;                 // why not, as a phrase for the message
+    bool cut_short = false;             // larger than the game's reader takes
     std::vector<LintFinding> findings;  // in file order; long runs of one kind are cut short
     int32_t errors = 0;                 // all of them, also those not listed
     int32_t warnings = 0;
@@ -51,3 +53,7 @@ inline constexpr int32_t LINT_LISTED_PER_KIND = 10;
 bool guess_lint_kind(const char* path, LintKind& kind);
 
 LintResult lint_file(const char* path, LintKind kind, LintRole role);
+
+// Guesses the kind (when `guess`) and judges the file with one open of it.
+// `role` counts for sprites only.
+LintResult lint_path(const char* path, bool guess, LintKind& kind, LintRole role);

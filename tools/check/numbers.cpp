@@ -57,11 +57,9 @@ int check_numbers(int argc, char** argv) {
     }
 
     NumberListReader reader;
-    errno = 0;
     if (!reader.open(path)) {
-        const int error = errno;
         std::fprintf(stderr, "carblast-check numbers: %s: cannot open: %s\n", path,
-                     error != 0 ? std::strerror(error) : "not a readable file");
+                     reader.failure_text());
         return CHECK_CANNOT_OPEN;
     }
     for (uint64_t done = 0; counted ? done < count : reader.has_more(); ++done) {
@@ -73,6 +71,12 @@ int check_numbers(int argc, char** argv) {
         if (std::ferror(stdout) != 0) {
             break;
         }
+    }
+    if (reader.cut_short) {
+        std::fprintf(stderr,
+                     "carblast-check numbers: %s: the file is larger than %" PRId64
+                     " bytes; the game reads only that much of it, and the rest as its end\n",
+                     path, NUMBER_FILE_LIMIT);
     }
     reader.close();
     if (std::fflush(stdout) != 0 || std::ferror(stdout) != 0) {

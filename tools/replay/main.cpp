@@ -3,22 +3,30 @@
 //   carblast-replay [--data DIR] [--script FILE] [--png FILE] [--level-out FILE]
 //                   [--trace FILE]
 //
-// Exit codes: 0 done; 1 an output could not be written; 2 bad arguments, an
+// An output named "-" goes to standard output, after the summary. Exit
+// codes: 0 done; 1 an output could not be written; 2 bad arguments, an
 // unreadable or malformed script, or a data directory that cannot be entered
 // (nothing is run then).
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
+#include <chrono>
+#include <cinttypes>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <optional>
 #include <string>
 #include <string_view>
 
 #include "data/level_map.h"
+#include "data/number_list.h"
+#include "game/frame_loop.h"
+#include "output_file.h"
 #include "platform/display.h"
 #include "replay_run.h"
 #include "replay_script.h"
@@ -45,31 +53,117 @@ int usage_error(const std::string& message) {
 // Output paths are taken from the directory the tool was started in, not
 // from the data directory the run moves into.
 std::string absolute_path(const std::string& path) {
+    if (path == "-") {
+        return path;  // standard output
+    }
     std::error_code ignored;
     const std::filesystem::path absolute = std::filesystem::absolute(path, ignored);
     return absolute.empty() ? path : absolute.string();
 }
 
-bool read_file(const std::string& path, std::string& text) {
-    std::FILE* file = std::fopen(path.c_str(), "rb");
-    if (file == nullptr) {
+// Reads a script: a regular file of at most REPLAY_SCRIPT_LIMIT bytes. A
+// FIFO or a device could block or never end, so they are refused unopened.
+bool read_script(const std::string& path, std::string& text, std::string& error) {
+    struct stat status {};
+    if (stat(path.c_str(), &status) != 0) {
+        error = std::strerror(errno);
+        return false;
+    }
+    if (!S_ISREG(status.st_mode)) {
+        error = S_ISDIR(status.st_mode) ? "a directory, not a regular file"
+                                        : "not a regular file (a FIFO, device or socket)";
+        return false;
+    }
+    const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) {
+        error = std::strerror(errno);
+        return false;
+    }
+    if (fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) {
+        close(fd);
+        error = "not a regular file";
+        return false;
+    }
+    const std::string too_large =
+        "larger than " + std::to_string(REPLAY_SCRIPT_LIMIT) + " bytes, the most a script may hold";
+    if (status.st_size > REPLAY_SCRIPT_LIMIT) {
+        close(fd);
+        error = too_large;
         return false;
     }
     std::array<char, 65536> buffer{};
-    size_t got = 0;
-    while ((got = std::fread(buffer.data(), 1, buffer.size(), file)) > 0) {
-        text.append(buffer.data(), got);
+    bool ok = true;
+    for (;;) {
+        const ssize_t got = read(fd, buffer.data(), buffer.size());
+        if (got < 0 && errno == EINTR) {
+            continue;
+        }
+        if (got < 0) {
+            error = std::strerror(errno);
+            ok = false;
+            break;
+        }
+        if (got == 0) {
+            break;
+        }
+        text.append(buffer.data(), static_cast<size_t>(got));
+        if (static_cast<int64_t>(text.size()) > REPLAY_SCRIPT_LIMIT) {
+            // Checked while reading too: the file may grow after the fstat.
+            error = too_large;
+            ok = false;
+            break;
+        }
     }
-    const bool ok = std::ferror(file) == 0;
-    std::fclose(file);
+    close(fd);
     return ok;
 }
 
-bool write_text_file(const std::string& path, const std::string& text) {
-    std::ofstream out(path, std::ios::binary);
-    out << text;
-    out.close();
-    return static_cast<bool>(out);
+// The game reads a data file that is no regular file, or the part of one
+// past the size limit, as zeros and says nothing; the tool says so, since
+// the run then shows something other than the files seem to hold.
+void warn_about_data_files() {
+    for (const char* game_path : {LEVEL_FILE, FONT_FILE, CAR_FILE, WALL_FILE, PROJECTILE_FILE}) {
+        std::string path = game_path;
+        std::replace(path.begin(), path.end(), '\\', '/');
+        struct stat status {};
+        if (stat(path.c_str(), &status) != 0) {
+            continue;  // a missing file reads as zeros, as designed
+        }
+        if (!S_ISREG(status.st_mode)) {
+            std::fprintf(stderr,
+                         "carblast-replay: %s: not a regular file; the game reads it as zeros\n",
+                         path.c_str());
+        } else if (status.st_size > NUMBER_FILE_LIMIT) {
+            std::fprintf(stderr,
+                         "carblast-replay: %s: larger than %" PRId64
+                         " bytes; the game reads only that much of it\n",
+                         path.c_str(), NUMBER_FILE_LIMIT);
+        }
+    }
+}
+
+// A progress line on stderr, once a second, for a person watching a long
+// run at a terminal; rewritten in place and cleared at the end.
+struct ProgressLine {
+    std::chrono::steady_clock::time_point next;
+    bool shown = false;
+};
+
+void show_progress(void* context, int64_t now_ms, int64_t end_ms, int64_t frames) {
+    auto& line = *static_cast<ProgressLine*>(context);
+    const auto now = std::chrono::steady_clock::now();
+    if (now < line.next) {
+        return;
+    }
+    line.next = now + std::chrono::seconds(1);
+    const double percent =
+        end_ms > 0 ? 100.0 * static_cast<double>(now_ms) / static_cast<double>(end_ms) : 100.0;
+    std::fprintf(stderr,
+                 "\rcarblast-replay: %" PRId64 " of %" PRId64 " ms of game time (%.1f%%), %" PRId64
+                 " frames\x1b[K",
+                 now_ms, end_ms, percent, frames);
+    std::fflush(stderr);
+    line.shown = true;
 }
 
 }  // namespace
@@ -108,9 +202,10 @@ int main(int argc, char** argv) {
     ReplayScript script;
     if (options.script) {
         std::string text;
-        if (!read_file(*options.script, text)) {
+        std::string why;
+        if (!read_script(*options.script, text, why)) {
             std::fprintf(stderr, "carblast-replay: %s: cannot read the script: %s\n",
-                         options.script->c_str(), std::strerror(errno));
+                         options.script->c_str(), why.c_str());
             return 2;
         }
         ScriptError error;
@@ -132,24 +227,31 @@ int main(int argc, char** argv) {
                      options.data->c_str(), std::strerror(errno));
         return 2;
     }
-    std::FILE* trace = nullptr;
+    warn_about_data_files();
+    OutputFile trace;
     if (trace_path) {
-        trace = std::fopen(trace_path->c_str(), "wb");
-        if (trace == nullptr) {
+        std::string why;
+        if (!output_open(trace, *trace_path, why)) {
             std::fprintf(stderr, "carblast-replay: %s: cannot write the trace: %s\n",
-                         options.trace->c_str(), std::strerror(errno));
+                         options.trace->c_str(), why.c_str());
             return 1;
         }
     }
 
-    const ReplayOutcome outcome = run_replay(options.script ? &script : nullptr, trace);
+    ProgressLine line{std::chrono::steady_clock::now() + std::chrono::seconds(1)};
+    const ReplayProgress progress{show_progress, &line};
+    const ReplayOutcome outcome = run_replay(options.script ? &script : nullptr, trace.file,
+                                             isatty(STDERR_FILENO) != 0 ? &progress : nullptr);
+    if (line.shown) {
+        std::fputs("\r\x1b[K", stderr);
+    }
 
     int status = 0;
-    if (trace != nullptr) {
-        const bool write_failed = std::ferror(trace) != 0;
-        if (std::fclose(trace) != 0 || write_failed) {
-            std::fprintf(stderr, "carblast-replay: %s: cannot write the trace\n",
-                         options.trace->c_str());
+    if (trace_path) {
+        std::string why;
+        if (!output_commit(trace, why)) {
+            std::fprintf(stderr, "carblast-replay: %s: cannot write the trace: %s\n",
+                         options.trace->c_str(), why.c_str());
             status = 1;
         }
     }
@@ -162,10 +264,13 @@ int main(int argc, char** argv) {
             status = 1;
         }
     }
-    if (level_out && !write_text_file(*level_out, level_out_text(level_map))) {
-        std::fprintf(stderr, "carblast-replay: %s: cannot write the level\n",
-                     options.level_out->c_str());
-        status = 1;
+    if (level_out) {
+        std::string why;
+        if (!write_output(*level_out, level_out_text(level_map), why)) {
+            std::fprintf(stderr, "carblast-replay: %s: cannot write the level: %s\n",
+                         options.level_out->c_str(), why.c_str());
+            status = 1;
+        }
     }
     if (std::fflush(stdout) != 0) {
         status = 1;

@@ -10,6 +10,7 @@
 #include "data/digit_font.h"
 #include "display/canvas.h"
 #include "game/frame_loop.h"
+#include "output_file.h"
 #include "platform/display.h"
 #include "platform/headless/headless.h"
 #include "platform/input.h"
@@ -68,13 +69,19 @@ int64_t replay_end_ms(const ReplayScript* script) {
         if (entry.action == REPLAY_END) {
             return sample_at_or_after(entry.at_ms);
         }
+        last = std::max(last, entry.at_ms);
         // A stall holds the process up: its entry is over when the stall is.
-        last = std::max(last, entry.at_ms + (entry.action == REPLAY_STALL ? entry.stall_ms : 0));
+        // One taken while another holds the process lengthens the hold, as
+        // the backend's clock does, so stalls that overlap add up.
+        if (entry.action == REPLAY_STALL) {
+            last += entry.stall_ms;
+        }
     }
     return sample_at_or_after(last + REPLAY_TAIL_MS);
 }
 
-ReplayOutcome run_replay(const ReplayScript* script, std::FILE* trace) {
+ReplayOutcome run_replay(const ReplayScript* script, std::FILE* trace,
+                         const ReplayProgress* progress) {
     // Everything a previous run in this process left behind goes: the
     // backend, and the program-wide state that start-up does not set.
     headless_reset();
@@ -103,7 +110,12 @@ ReplayOutcome run_replay(const ReplayScript* script, std::FILE* trace) {
 
     ReplayOutcome outcome{0, false, 0, game.car, game.projectile, score};
     std::string line;
+    int64_t iterations = 0;
     while (headless_now_ms() < end_at) {
+        if (progress != nullptr && ++iterations % REPLAY_PROGRESS_EVERY == 0) {
+            progress->report(progress->context, headless_now_ms() - start, end_at - start,
+                             outcome.frames);
+        }
         const int64_t frames_before = headless_stats().outer_unlocks;
         const bool esc = frame_loop_iteration(game);
         // Every frame ends with one outermost screen_unlock.
@@ -168,10 +180,17 @@ bool write_screen_png(const char* path, const uint8_t* pixels, std::string& erro
     image.format = PNG_FORMAT_RGB_COLORMAP;
     image.colormap_entries = PALETTE_SIZE;
     // One byte per pixel, each a palette index: the framebuffer as it is.
-    const int ok = png_image_write_to_file(&image, path, 0, pixels, SCREEN_W, colormap.data());
+    OutputFile out;
+    if (!output_open(out, path, error)) {
+        return false;
+    }
+    const int ok = png_image_write_to_stdio(&image, out.file, 0, pixels, SCREEN_W, colormap.data());
     if (ok == 0) {
         error = image.message;
+        png_image_free(&image);
+        output_abandon(out);
+        return false;
     }
     png_image_free(&image);
-    return ok != 0;
+    return output_commit(out, error);
 }

@@ -26,14 +26,26 @@ struct ReplayOutcome {
 
 // The virtual time, after the start-up reading, at which the run ends unless
 // Esc ends it first: the sample of the first `end`; else 1000 ms after the
-// last entry (after the end of a stall); without a script 1000 ms.
+// last entry (after the end of a stall, stalls that overlap added up);
+// without a script 1000 ms.
 int64_t replay_end_ms(const ReplayScript* script);
+
+// Told how far a run has come, every REPLAY_PROGRESS_EVERY frame-loop
+// iterations (a few milliseconds of work): the virtual clock and the time
+// the run ends at, both after the start-up reading, and the frames so far.
+struct ReplayProgress {
+    void (*report)(void* context, int64_t now_ms, int64_t end_ms, int64_t frames);
+    void* context;
+};
+inline constexpr int64_t REPLAY_PROGRESS_EVERY = 256;
 
 // Starts the game in the working directory, feeds it the script and runs
 // frame-loop iterations until Esc or the end. When trace is not null, one
-// JSON line per frame goes there. Leaves the screen and the level as the
-// last frame left them. Can be called again: every run starts afresh.
-ReplayOutcome run_replay(const ReplayScript* script, std::FILE* trace);
+// JSON line per frame goes there; when progress is not null, it hears how
+// far the run has come. Leaves the screen and the level as the last frame
+// left them. Can be called again: every run starts afresh.
+ReplayOutcome run_replay(const ReplayScript* script, std::FILE* trace,
+                         const ReplayProgress* progress = nullptr);
 
 // {"frames":N,"ended_by":"esc"|"end","time_ms":T,"car":{...},"projectile":{...},"score":N}
 std::string outcome_json(const ReplayOutcome& outcome);
@@ -41,6 +53,7 @@ std::string outcome_json(const ReplayOutcome& outcome);
 // The level as a level file: 60 lines of 80 comma-separated numbers.
 std::string level_out_text(const LevelMap& level);
 
-// The 640 x 480 framebuffer as an 8-bit indexed PNG with the VGA palette.
-// False with a reason in `error` when the file cannot be written.
+// The 640 x 480 framebuffer as an 8-bit indexed PNG with the VGA palette,
+// written as output_file.h writes outputs ("-" is standard output). False
+// with a reason in `error` when the file cannot be written.
 bool write_screen_png(const char* path, const uint8_t* pixels, std::string& error);

@@ -3,6 +3,7 @@
 #include <array>
 
 #include "platform/input.h"
+#include "printable_text.h"
 
 namespace {
 
@@ -51,11 +52,20 @@ bool is_blank(char c) {
     return c == ' ' || c == '\t';
 }
 
-// Splits a line at blanks and tabs.
+// Columns and lines stop at the top of their range, however long the text.
+int32_t position_of(size_t index) {
+    return index < static_cast<size_t>(INT32_MAX) ? static_cast<int32_t>(index) + 1 : INT32_MAX;
+}
+
+// No entry has more tokens than this; one more shows that a line has too many.
+constexpr size_t MAX_TOKENS = 4;
+
+// Splits a line at blanks and tabs, up to MAX_TOKENS tokens: a line of
+// millions of words costs no more than one of four.
 std::vector<Token> tokens_of(std::string_view line) {
     std::vector<Token> tokens;
     size_t i = 0;
-    while (i < line.size()) {
+    while (i < line.size() && tokens.size() < MAX_TOKENS) {
         while (i < line.size() && is_blank(line[i])) {
             ++i;
         }
@@ -64,7 +74,7 @@ std::vector<Token> tokens_of(std::string_view line) {
             ++i;
         }
         if (i > start) {
-            tokens.push_back({line.substr(start, i - start), static_cast<int32_t>(start) + 1});
+            tokens.push_back({line.substr(start, i - start), position_of(start)});
         }
     }
     return tokens;
@@ -100,10 +110,11 @@ bool all_digits(std::string_view text) {
     return true;
 }
 
-// A token quoted for a message, cut short if it is long.
+// A token quoted for a message, cut short if it is long, its bytes outside
+// printable ASCII (and the backslash) shown as \xNN.
 std::string quoted(std::string_view text) {
     constexpr size_t MAX_SHOWN = 40;
-    std::string shown(text.substr(0, MAX_SHOWN));
+    std::string shown = printable_text(text.substr(0, MAX_SHOWN));
     if (text.size() > MAX_SHOWN) {
         shown += "...";
     }
@@ -151,15 +162,18 @@ bool parse_replay_script(std::string_view text, ReplayScript& script, ScriptErro
     int32_t line_number = 0;
     size_t pos = 0;
     while (pos < text.size()) {
-        size_t end = text.find('\n', pos);
+        // LF, CR LF and a lone CR each end a line, as in the data files.
+        size_t end = text.find_first_of("\r\n", pos);
         if (end == std::string_view::npos) {
             end = text.size();
         }
-        std::string_view line = text.substr(pos, end - pos);
+        const std::string_view line = text.substr(pos, end - pos);
         pos = end + 1;
-        ++line_number;
-        if (!line.empty() && line.back() == '\r') {
-            line.remove_suffix(1);  // a script written with CR LF line ends
+        if (end < text.size() && text[end] == '\r' && pos < text.size() && text[pos] == '\n') {
+            ++pos;
+        }
+        if (line_number < INT32_MAX) {
+            ++line_number;
         }
         const std::vector<Token> tokens = tokens_of(line);
         if (tokens.empty() || tokens[0].text.front() == '#') {
@@ -177,7 +191,7 @@ bool parse_replay_script(std::string_view text, ReplayScript& script, ScriptErro
                             std::to_string(previous_line) + "; times must not decrease");
         }
         if (tokens.size() < 2) {
-            return fail(error, line_number, static_cast<int32_t>(line.size()) + 1,
+            return fail(error, line_number, position_of(line.size()),
                         "missing the entry after the time");
         }
         const Token& verb = tokens[1];
@@ -199,7 +213,7 @@ bool parse_replay_script(std::string_view text, ReplayScript& script, ScriptErro
         if (entry.action == REPLAY_PRESS || entry.action == REPLAY_RELEASE ||
             entry.action == REPLAY_REPEAT) {
             if (tokens.size() < 3) {
-                return fail(error, line_number, static_cast<int32_t>(line.size()) + 1,
+                return fail(error, line_number, position_of(line.size()),
                             "missing the key after " + quoted(verb.text));
             }
             entry.scan_code = replay_key_code(tokens[2].text);
@@ -212,7 +226,7 @@ bool parse_replay_script(std::string_view text, ReplayScript& script, ScriptErro
             used = 3;
         } else if (entry.action == REPLAY_STALL) {
             if (tokens.size() < 3) {
-                return fail(error, line_number, static_cast<int32_t>(line.size()) + 1,
+                return fail(error, line_number, position_of(line.size()),
                             "missing the stall's length in milliseconds");
             }
             if (!parse_ms(tokens[2], "a stall length", line_number, entry.stall_ms, error)) {

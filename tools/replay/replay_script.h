@@ -6,7 +6,7 @@
 // where <ms> is virtual milliseconds after the start-up clock reading, never
 // decreasing from line to line, and KEY is Esc, Ctrl, Up, Down, Left, Right,
 // KP8, KP2, KP4, KP6 or a scan code 0 to 127. Blank lines and lines starting
-// with '#' are ignored.
+// with '#' are ignored. Lines end with LF, CR LF or CR, as in data files.
 #pragma once
 
 #include <cstdint>
@@ -28,6 +28,10 @@ enum ReplayAction : int32_t {
 
 // Times and stall lengths are at most this many milliseconds (about 24 days).
 inline constexpr int64_t REPLAY_MAX_MS = 2'147'483'647;
+
+// Bytes a script file may hold, far above any real script: a larger one (or
+// one that never ends) is refused before it is parsed.
+inline constexpr int64_t REPLAY_SCRIPT_LIMIT = int64_t{64} * 1024 * 1024;
 
 struct ReplayEntry {
     int64_t at_ms;  // after the start-up clock reading

@@ -26,6 +26,7 @@
 #include "platform/input.h"
 #include "platform/input_state.h"
 #include "platform/run.h"
+#include "platform/sdl/display_lost.h"
 #include "platform/sdl/keymap.h"
 #include "platform/sdl/pad_map.h"
 #include "platform/sdl/picture_fit.h"
@@ -773,6 +774,7 @@ void platform_run(void (*game_entry)()) {
     // SIGINT and SIGTERM keep their default and end the process; SDL would
     // turn them into a quit event, which this game ignores.
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+    watch_display();
     // Video and events only: no sound is ever played.
     s.sdl_ready = SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) == 0;
     if (s.sdl_ready) {

@@ -271,6 +271,14 @@ void end_session(Session& session) {
     session.temp_dirs.clear();
 }
 
+void kill_server(Session& session) {
+    if (session.x != nullptr) {
+        XCloseDisplay(session.x);
+        session.x = nullptr;
+    }
+    kill_child(session.xvfb);
+}
+
 std::string make_temp_dir(Session& session, const std::string& tag) {
     const char* tmp = std::getenv("TMPDIR");
     std::string pattern =

@@ -48,6 +48,9 @@ bool start_xvfb(Session& session, int32_t width, int32_t height, std::string& er
 // Switches the server's key repeat on or off.
 void set_auto_repeat(Session& session, bool on);
 void end_session(Session& session);
+// Kills the X server at once (SIGKILL), as a crash would, after closing the
+// test's own connection to it; the programs on it see the display go away.
+void kill_server(Session& session);
 
 // A fresh directory below TMPDIR, removed by end_session.
 std::string make_temp_dir(Session& session, const std::string& tag);

@@ -1,0 +1,10 @@
+// The display going away: when the X server dies or the window is destroyed
+// behind the game's back, the game says so in one sentence on stderr and
+// ends with exit code 1, at start-up or later, instead of Xlib's raw report
+// or a crash inside the graphics libraries.
+#pragma once
+
+// Called once by the window backend's main thread before SDL_Init, so that
+// SDL's own X error handler, installed at SDL_Init, passes the errors it
+// does not handle on to these. Does nothing where there is no X11.
+void watch_display();

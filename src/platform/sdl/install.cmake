@@ -15,10 +15,6 @@ function(carblast_install)
   # directories are set in its scope.
   include(GNUInstallDirs)
   find_program(CARBLAST_GZIP gzip REQUIRED)
-  # The name software centres and desktops know the game by, made from the
-  # home page's address as AppStream asks; the desktop entry and the
-  # AppStream file are named after it. It must never change once published.
-  set(CARBLAST_APP_ID io.github.carblast.carblast)
   set(data_dir ${CMAKE_INSTALL_DATADIR}/carblast)
   set(here ${PROJECT_SOURCE_DIR}/src/platform/sdl)
   set(out ${PROJECT_BINARY_DIR}/src/platform/sdl)
@@ -92,6 +88,8 @@ function(carblast_install)
   configure_file(${here}/changelog.in ${out}/doc/changelog @ONLY)
   configure_file(${here}/carblast.metainfo.xml.in ${out}/${CARBLAST_APP_ID}.metainfo.xml @ONLY)
   install(FILES ${out}/doc/copyright DESTINATION ${CMAKE_INSTALL_DOCDIR})
+  install(FILES ${here}/lintian-overrides DESTINATION ${CMAKE_INSTALL_DATADIR}/lintian/overrides
+          RENAME carblast)
   install(FILES ${out}/${CARBLAST_APP_ID}.metainfo.xml DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
 
   # Manual pages and the changelog are installed compressed, as Debian
@@ -120,6 +118,23 @@ function(carblast_install)
   install(FILES ${out}/doc/changelog.gz DESTINATION ${CMAKE_INSTALL_DOCDIR})
   add_custom_target(carblast_docs ALL DEPENDS ${compressed} ${out}/doc/changelog.gz)
 
+  # What software centres and man read must pass their own checkers, without
+  # a single warning (lintian reports man's warnings too).
+  if(CARBLAST_TESTS)
+    add_test(NAME appstream_metainfo_validates
+             COMMAND appstreamcli validate --no-net ${out}/${CARBLAST_APP_ID}.metainfo.xml)
+    set_tests_properties(appstream_metainfo_validates PROPERTIES LABELS install)
+    foreach(page ${pages})
+      add_test(NAME manual_page_${page}_has_no_warnings
+               COMMAND sh -c "LC_ALL=C.UTF-8 MANWIDTH=80 man --warnings -E UTF-8 -l -Tutf8 -Z \"$1\" \
+                              >/dev/null && groff -ww -man -Tutf8 -z \"$1\""
+                       sh ${out}/man/${page})
+      # Any message at all is a warning.
+      set_tests_properties(manual_page_${page}_has_no_warnings PROPERTIES
+                           FAIL_REGULAR_EXPRESSION "." LABELS install)
+    endforeach()
+  endif()
+
   set(CPACK_GENERATOR DEB)
   set(CPACK_PACKAGE_NAME carblast)
   set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
@@ -147,7 +162,7 @@ scripted game without a window and reports on it.]])
   set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
   # cpack builds what is not built yet (make play builds only the game), so
   # that it never packages a half-built tree.
-  set(CPACK_INSTALL_COMMANDS "\"${CMAKE_COMMAND}\" --build \"${PROJECT_BINARY_DIR}\"")
+  set(CPACK_INSTALL_COMMANDS "${CMAKE_COMMAND} --build ${PROJECT_BINARY_DIR}")
   set(CPACK_INSTALL_CMAKE_PROJECTS "${PROJECT_BINARY_DIR};${PROJECT_NAME};ALL;/")
   include(CPack)
 endfunction()

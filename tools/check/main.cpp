@@ -26,9 +26,9 @@ void print_usage(std::FILE* out) {
         std::fprintf(out, "  %s %s\n      %s\n", command.name, command.usage, command.summary);
     }
     std::fprintf(out,
-                 "\nexit codes: 0 done, %d lint found errors, %d a file cannot be opened, %d "
-                 "wrong arguments, %d output failed\n"
-                 "See carblast-check(1).\n",
+                 "  --help, --version\n      this text, the version\n"
+                 "\nexit codes: 0 done, %d lint found errors, %d a file cannot be opened,\n"
+                 "%d wrong arguments, %d output failed. See carblast-check(1).\n",
                  LINT_FOUND_ERRORS, CHECK_CANNOT_OPEN, CHECK_USAGE, CHECK_OUTPUT_FAILED);
 }
 

@@ -48,6 +48,7 @@ constexpr const char* HELP =
     "  --png FILE        the screen at the end as a PNG\n"
     "  --level-out FILE  the level at the end as a level file\n"
     "  --trace FILE      one line of JSON a frame\n"
+    "  --help, --version this text, the version\n"
     "\n"
     "Script: one entry a line, '<ms> ACTION', ms never decreasing:\n"
     "  press KEY, release KEY, repeat KEY, pointer, close, focus-lost,\n"

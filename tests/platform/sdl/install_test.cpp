@@ -99,20 +99,28 @@ class Installed : public ::testing::Test {
         EXPECT_EQ(code, 0) << out;
     }
 
-    // The command answers --version and --help from an unrelated folder
-    // without opening a window (there is no display to open one on).
-    void expect_answers(const std::string& command) {
-        const std::vector<std::pair<std::string, std::string>> cases{
-            {"--version", "carblast " CARBLAST_VERSION "\n"},
-            {"--help", "usage: carblast [--help | --version]"},
+    // The installed programs answer --version and --help from an unrelated
+    // folder, without a display (the carblast command opens no window).
+    void expect_answers(const std::string& prefix, const std::string& command_dir) {
+        const struct {
+            std::string program;
+            std::string option;
+            std::string starts;
+        } cases[] = {
+            {command_dir + "/carblast", "--version", "carblast " CARBLAST_VERSION "\n"},
+            {command_dir + "/carblast", "--help", "usage: carblast [--help | --version]\n"},
+            {"bin/carblast-check", "--version", "carblast-check " CARBLAST_VERSION "\n"},
+            {"bin/carblast-replay", "--version", "carblast-replay " CARBLAST_VERSION "\n"},
         };
-        for (const auto& [option, expected] : cases) {
+        for (const auto& c : cases) {
             xh::Child answer;
-            ASSERT_TRUE(xh::spawn(session, answer, {command, option}, elsewhere, {"DISPLAY="}));
-            ASSERT_TRUE(xh::wait_exit(answer, xh::STEP_TIMEOUT_MS)) << option;
+            ASSERT_TRUE(xh::spawn(session, answer, {prefix + "/" + c.program, c.option}, elsewhere,
+                                  {"DISPLAY="}));
+            ASSERT_TRUE(xh::wait_exit(answer, xh::STEP_TIMEOUT_MS)) << c.program << " " << c.option;
             const std::string out = xh::output_of(answer);
-            EXPECT_TRUE(WIFEXITED(answer.status) && WEXITSTATUS(answer.status) == 0) << option;
-            EXPECT_EQ(out.rfind(expected, 0), 0U) << option << ": " << out;
+            EXPECT_TRUE(WIFEXITED(answer.status) && WEXITSTATUS(answer.status) == 0)
+                << c.program << " " << c.option;
+            EXPECT_EQ(out.rfind(c.starts, 0), 0U) << c.program << " " << c.option << ": " << out;
         }
     }
 
@@ -157,7 +165,7 @@ TEST_F(Installed, CmakeInstallIntoAPrefixPlaysFromItsCommand) {
     ASSERT_EQ(code, 0) << out;
     // A private prefix keeps the command with the tools, on the user's PATH.
     expect_layout(prefix, "bin", prefix + "/bin/carblast");
-    expect_answers(prefix + "/bin/carblast");
+    expect_answers(prefix, "bin");
     play_until_esc(prefix, prefix + "/bin/carblast");
 }
 
@@ -183,7 +191,7 @@ TEST_F(Installed, DebianPackageHoldsTheGameAndPlays) {
     ASSERT_EQ(code, 0) << out;
     // Debian's games layout: the command in /usr/games, the tools in /usr/bin.
     expect_layout(root + "/usr", "games", "/usr/games/carblast");
-    expect_answers(root + "/usr/games/carblast");
+    expect_answers(root + "/usr", "games");
     play_until_esc(root + "/usr", root + "/usr/games/carblast");
 }
 

@@ -18,11 +18,6 @@ function(carblast_install)
   set(data_dir ${CMAKE_INSTALL_DATADIR}/carblast)
   set(here ${PROJECT_SOURCE_DIR}/src/platform/sdl)
   set(out ${PROJECT_BINARY_DIR}/src/platform/sdl)
-  # Folders made while installing are 0755 whatever the umask (packages
-  # need it so).
-  set(CMAKE_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS
-      OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE
-      PARENT_SCOPE)
 
   # The game reads dat/ from the folder it is started in, so nobody should
   # start it by hand: it lives with the private executables, and the
@@ -73,11 +68,17 @@ function(carblast_install)
   # The texts that go with the programs: manual pages, the AppStream file,
   # the licence in Debian's machine-readable form and the changelog. Dates
   # come from the release, not from the day of the build.
-  set(saved_epoch "$ENV{SOURCE_DATE_EPOCH}")
+  if(DEFINED ENV{SOURCE_DATE_EPOCH})
+    set(saved_epoch "$ENV{SOURCE_DATE_EPOCH}")
+  endif()
   set(ENV{SOURCE_DATE_EPOCH} ${CARBLAST_RELEASE_EPOCH})
   string(TIMESTAMP CARBLAST_RELEASE_DAY "%Y-%m-%d" UTC)
   string(TIMESTAMP CARBLAST_RELEASE_RFC2822 "%a, %d %b %Y %H:%M:%S +0000" UTC)
-  set(ENV{SOURCE_DATE_EPOCH} "${saved_epoch}")
+  if(DEFINED saved_epoch)
+    set(ENV{SOURCE_DATE_EPOCH} "${saved_epoch}")
+  else()
+    unset(ENV{SOURCE_DATE_EPOCH})
+  endif()
   file(READ ${PROJECT_SOURCE_DIR}/LICENSE licence)
   string(REGEX REPLACE "^.*\n(Permission is hereby granted)" "\\1" licence "${licence}")
   string(REGEX REPLACE "\n+$" "" licence "${licence}")

@@ -29,18 +29,23 @@ carblast_installed_path("${CARBLAST_GAME_DIR}" game_dir)
 carblast_installed_path("${CARBLAST_DATA_DIR}" data_dir)
 carblast_installed_path("${CARBLAST_APPLICATIONS_DIR}" applications_dir)
 
+# The files are made in a folder of this install's own, removed at the end:
+# a cmake --install and a cpack of the same build may run at once.
+string(MD5 install_key "$ENV{DESTDIR}${CMAKE_INSTALL_PREFIX}")
+set(made "${CARBLAST_OUT}/installed-${install_key}")
+
 # The command finds the game and its data from where it lies itself, so
 # that the installed tree can be moved (or unpacked below another root).
 file(RELATIVE_PATH CARBLAST_COMMAND_TO_GAME "${command_dir}" "${game_dir}/carblast")
 file(RELATIVE_PATH CARBLAST_COMMAND_TO_DATA "${command_dir}" "${data_dir}")
-configure_file("${CARBLAST_SOURCE}/carblast-launcher.in" "${CARBLAST_OUT}/command/carblast" @ONLY)
-file(INSTALL "${CARBLAST_OUT}/command/carblast" DESTINATION "${command_dir}"
+configure_file("${CARBLAST_SOURCE}/carblast-launcher.in" "${made}/carblast" @ONLY)
+file(INSTALL "${made}/carblast" DESTINATION "${command_dir}"
      FILE_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE
                       WORLD_READ WORLD_EXECUTE)
 
 # The desktop entry names the command by its full path: a private prefix
 # is often not on the desktop's PATH.
 set(CARBLAST_COMMAND "${command_dir}/carblast")
-configure_file("${CARBLAST_SOURCE}/carblast.desktop.in"
-               "${CARBLAST_OUT}/${CARBLAST_APP_ID}.desktop" @ONLY)
-file(INSTALL "${CARBLAST_OUT}/${CARBLAST_APP_ID}.desktop" DESTINATION "${applications_dir}")
+configure_file("${CARBLAST_SOURCE}/carblast.desktop.in" "${made}/${CARBLAST_APP_ID}.desktop" @ONLY)
+file(INSTALL "${made}/${CARBLAST_APP_ID}.desktop" DESTINATION "${applications_dir}")
+file(REMOVE_RECURSE "${made}")

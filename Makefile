@@ -1,11 +1,12 @@
 # The two commands of the README, and the wrappers around the CMake presets.
 #   make play    install what is missing, build a release build, start the game
-#   make test    install what is missing, build, run every test (dev, asan, tsan, browser)
+#   make test    install what is missing, build, run every test (dev, asan, tsan, browser,
+#                and the plain packager builds with g++ and clang)
 SHELL := /bin/bash
 JOBS ?= $(shell nproc)
 
 .PHONY: play test test-dev test-asan test-tsan test-web web serve build bench fuzz format clean \
-        screenshot install idle-cpu
+        screenshot install idle-cpu package test-packager
 
 play:
 	scripts/install-deps play
@@ -13,7 +14,7 @@ play:
 	cmake --build --preset release --target carblast
 	./build/release/carblast
 
-test: test-dev test-asan test-tsan test-web
+test: test-dev test-asan test-tsan test-web test-packager
 
 test-dev:
 	scripts/install-deps test
@@ -32,6 +33,18 @@ test-tsan:
 	cmake --preset tsan
 	cmake --build --preset tsan
 	ctest --preset tsan -j $(JOBS)
+
+# The build a distribution makes: no preset, default options (warnings are
+# not errors), Release, tests on; with g++ and with clang, so that it cannot
+# break unnoticed. Every test runs, the window tests included.
+test-packager:
+	scripts/install-deps test
+	cmake -S . -B build/pkg-gcc -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_COMPILER=g++
+	cmake --build build/pkg-gcc -j $(JOBS)
+	ctest --test-dir build/pkg-gcc -j $(JOBS) --output-on-failure
+	cmake -S . -B build/pkg-clang -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_COMPILER=clang++
+	cmake --build build/pkg-clang -j $(JOBS)
+	ctest --test-dir build/pkg-clang -j $(JOBS) --output-on-failure
 
 # The browser build (build/web/carblast.html), its server and its test in
 # Debian's chromium. The test's npm packages go to web/node_modules.
@@ -60,15 +73,22 @@ screenshot:
 	./build/dev/tools/replay/carblast-replay --data . --script tools/screenshot.script \
 	    --png docs/screenshot.png
 
-# The game, its tools, its data, a launcher, a desktop entry and icons below
-# PREFIX (make install PREFIX=$$HOME/.local). cpack in build/release makes
-# the Debian package.
+# The game, its tools, its data, the carblast command, a desktop entry,
+# icons, manual pages and the AppStream file below PREFIX
+# (make install PREFIX=$$HOME/.local).
 PREFIX ?= /usr/local
 install:
 	scripts/install-deps play
 	cmake --preset release
-	cmake --build --preset release --target carblast carblast-check carblast-replay carblast_icons
+	cmake --build --preset release
 	cmake --install build/release --prefix "$(PREFIX)"
+
+# The Debian package, from a clean clone: build/release/carblast_*.deb.
+package:
+	scripts/install-deps package
+	cmake --preset release
+	cmake --build --preset release
+	cd build/release && cpack
 
 # The game's CPU use while nobody plays, beside a baseline (docs/performance.md).
 idle-cpu:

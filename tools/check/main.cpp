@@ -1,11 +1,12 @@
 // carblast-check: companion checks of the game's data files.
 //
 //   carblast-check COMMAND ARGS...
-//   carblast-check --help
+//   carblast-check --help | --version
 #include <array>
 #include <cstdio>
 #include <cstring>
 
+#include "carblast_version.h"
 #include "check.h"
 #include "lint.h"
 
@@ -32,9 +33,10 @@ void print_usage(std::FILE* out) {
         std::fprintf(out, "  %s %s\n      %s\n", command.name, command.usage, command.summary);
     }
     std::fprintf(out,
-                 "\nexit codes: 0 done, %d a file cannot be opened, %d wrong arguments, %d output "
-                 "failed\n",
-                 CHECK_CANNOT_OPEN, CHECK_USAGE, CHECK_OUTPUT_FAILED);
+                 "  --help, --version\n      this text, the version\n"
+                 "\nexit codes: 0 done, %d lint found errors, %d a file cannot be opened,\n"
+                 "%d wrong arguments, %d output failed. See carblast-check(1).\n",
+                 LINT_FOUND_ERRORS, CHECK_CANNOT_OPEN, CHECK_USAGE, CHECK_OUTPUT_FAILED);
 }
 
 }  // namespace
@@ -46,6 +48,10 @@ int main(int argc, char** argv) {
     }
     if (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0) {
         print_usage(stdout);
+        return CHECK_OK;
+    }
+    if (std::strcmp(argv[1], "--version") == 0) {
+        std::puts("carblast-check " CARBLAST_VERSION);
         return CHECK_OK;
     }
     for (const CheckCommand& command : COMMANDS) {

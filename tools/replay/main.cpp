@@ -23,6 +23,7 @@
 #include <string>
 #include <string_view>
 
+#include "carblast_version.h"
 #include "data/level_map.h"
 #include "data/number_list.h"
 #include "game/frame_loop.h"
@@ -44,6 +45,27 @@ struct Options {
     std::optional<std::string> level_out;
     std::optional<std::string> trace;
 };
+
+// What --help adds to the usage line; carblast-replay(1) tells it in full.
+constexpr const char* HELP =
+    "\nPlays the game without a window on a virtual clock, fed by a script, and\n"
+    "prints how it ended as one line of JSON.\n"
+    "\n"
+    "  --data DIR        the folder that holds dat/ (default: the current one)\n"
+    "  --script FILE     the script; without one, one second untouched\n"
+    "  --png FILE        the screen at the end as a PNG\n"
+    "  --level-out FILE  the level at the end as a level file\n"
+    "  --trace FILE      one line of JSON a frame\n"
+    "  --help, --version this text, the version\n"
+    "\n"
+    "Script: one entry a line, '<ms> ACTION', ms never decreasing:\n"
+    "  press KEY, release KEY, repeat KEY, pointer, close, focus-lost,\n"
+    "  focus-gained, stall MS, end\n"
+    "KEY: Esc, Ctrl, Up, Down, Left, Right, KP8, KP2, KP4, KP6 or a scan code\n"
+    "0 to 127. Blank lines and lines starting with # are ignored.\n"
+    "\n"
+    "Exit codes: 0 done, 1 an output could not be written, 2 bad arguments,\n"
+    "script or data folder (nothing run). See carblast-replay(1).\n";
 
 int usage_error(const std::string& message) {
     std::fprintf(stderr, "carblast-replay: %s\n%s", message.c_str(), USAGE);
@@ -174,6 +196,11 @@ int main(int argc, char** argv) {
         const std::string_view arg = argv[i];
         if (arg == "--help" || arg == "-h") {
             std::fputs(USAGE, stdout);
+            std::fputs(HELP, stdout);
+            return 0;
+        }
+        if (arg == "--version") {
+            std::puts("carblast-replay " CARBLAST_VERSION);
             return 0;
         }
         std::optional<std::string>* slot = nullptr;

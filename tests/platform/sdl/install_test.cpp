@@ -1,6 +1,7 @@
 // The installed game: cmake --install into a temporary prefix and the Debian
-// package unpacked into a temporary root, each started through its launcher
-// from an unrelated directory, played until Esc.
+// package unpacked into a temporary root, each started through its carblast
+// command from an unrelated directory, played until Esc. The package must
+// also pass lintian.
 #include <dirent.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -11,6 +12,7 @@
 #include <sstream>
 #include <string>
 
+#include "carblast_version.h"
 #include "data/level_map.h"
 #include "platform/vga_palette.h"
 #include "x_harness.h"
@@ -58,38 +60,78 @@ class Installed : public ::testing::Test {
 
     void TearDown() override { xh::end_session(session); }
 
-    // What every installed tree holds below its prefix.
-    void expect_layout(const std::string& prefix, const std::string& launcher_in_entry) {
-        for (const char* file :
-             {"bin/carblast", "bin/carblast-check", "bin/carblast-replay", "bin/carblast-launcher",
-              "share/carblast/dat/map/lev1.dat", "share/carblast/dat/font.dat",
-              "share/carblast/dat/sprites/car.dat", "share/carblast/dat/sprites/wall.dat",
-              "share/carblast/dat/sprites/proj.dat", "share/applications/carblast.desktop",
-              "share/icons/hicolor/48x48/apps/carblast.png",
-              "share/icons/hicolor/256x256/apps/carblast.png"}) {
+    // What every installed tree holds below its prefix; the carblast
+    // command lies in command_dir.
+    void expect_layout(const std::string& prefix, const std::string& command_dir,
+                       const std::string& command_in_entry) {
+        const std::string entry_file = "share/applications/" APP_ID ".desktop";
+        for (const std::string& file :
+             {command_dir + "/carblast", std::string("bin/carblast-check"),
+              std::string("bin/carblast-replay"), std::string("libexec/carblast/carblast"),
+              std::string("share/carblast/dat/map/lev1.dat"),
+              std::string("share/carblast/dat/font.dat"),
+              std::string("share/carblast/dat/sprites/car.dat"),
+              std::string("share/carblast/dat/sprites/wall.dat"),
+              std::string("share/carblast/dat/sprites/proj.dat"), entry_file,
+              std::string("share/metainfo/" APP_ID ".metainfo.xml"),
+              std::string("share/icons/hicolor/48x48/apps/carblast.png"),
+              std::string("share/icons/hicolor/256x256/apps/carblast.png"),
+              std::string("share/man/man6/carblast.6.gz"),
+              std::string("share/man/man1/carblast-check.1.gz"),
+              std::string("share/man/man1/carblast-replay.1.gz"),
+              std::string("share/doc/carblast/copyright"),
+              std::string("share/doc/carblast/changelog.gz")}) {
             EXPECT_TRUE(is_file(prefix + "/" + file)) << file;
         }
-        EXPECT_EQ(access((prefix + "/bin/carblast-launcher").c_str(), X_OK), 0);
-        const std::string entry = read_file(prefix + "/share/applications/carblast.desktop");
-        EXPECT_NE(entry.find("Exec=\"" + launcher_in_entry + "\""), std::string::npos) << entry;
+        // Nothing else answers to the game's name on the PATH.
+        EXPECT_FALSE(is_file(prefix + "/bin/carblast-launcher"));
+        if (command_dir != "bin") {
+            EXPECT_FALSE(is_file(prefix + "/bin/carblast"));
+        }
+        EXPECT_EQ(access((prefix + "/" + command_dir + "/carblast").c_str(), X_OK), 0);
+        const std::string entry = read_file(prefix + "/" + entry_file);
+        EXPECT_NE(entry.find("Exec=\"" + command_in_entry + "\""), std::string::npos) << entry;
         EXPECT_NE(entry.find("Icon=carblast\n"), std::string::npos) << entry;
         std::string out;
         int code = -1;
-        EXPECT_TRUE(xh::run(
-            session,
-            {"/usr/bin/desktop-file-validate", prefix + "/share/applications/carblast.desktop"},
-            out, code));
+        EXPECT_TRUE(xh::run(session, {"/usr/bin/desktop-file-validate", prefix + "/" + entry_file},
+                            out, code));
         EXPECT_EQ(code, 0) << out;
     }
 
-    // Starts the launcher from a directory without data: the game must
+    // The installed programs answer --version and --help from an unrelated
+    // folder, without a display (the carblast command opens no window).
+    void expect_answers(const std::string& prefix, const std::string& command_dir) {
+        const struct {
+            std::string program;
+            std::string option;
+            std::string starts;
+        } cases[] = {
+            {command_dir + "/carblast", "--version", "carblast " CARBLAST_VERSION "\n"},
+            {command_dir + "/carblast", "--help", "usage: carblast [--help | --version]\n"},
+            {"bin/carblast-check", "--version", "carblast-check " CARBLAST_VERSION "\n"},
+            {"bin/carblast-replay", "--version", "carblast-replay " CARBLAST_VERSION "\n"},
+        };
+        for (const auto& c : cases) {
+            xh::Child answer;
+            ASSERT_TRUE(xh::spawn(session, answer, {prefix + "/" + c.program, c.option}, elsewhere,
+                                  {"DISPLAY="}));
+            ASSERT_TRUE(xh::wait_exit(answer, xh::STEP_TIMEOUT_MS)) << c.program << " " << c.option;
+            const std::string out = xh::output_of(answer);
+            EXPECT_TRUE(WIFEXITED(answer.status) && WEXITSTATUS(answer.status) == 0)
+                << c.program << " " << c.option;
+            EXPECT_EQ(out.rfind(c.starts, 0), 0U) << c.program << " " << c.option << ": " << out;
+        }
+    }
+
+    // Starts the command from a directory without data: the game must
     // still find its level, which shows on the screen; Esc ends it.
-    void play_until_esc(const std::string& prefix) {
+    void play_until_esc(const std::string& prefix, const std::string& command) {
         load_level_map((prefix + "/share/carblast/dat/map/lev1.dat").c_str());
         const int32_t wall = level_cell(level_map, 0, 2);
         ASSERT_GT(wall, 0);
         const PaletteColour& c = VGA_PALETTE[static_cast<size_t>(wall & 0xFF)];
-        ASSERT_TRUE(xh::spawn(session, game, {prefix + "/bin/carblast-launcher"}, elsewhere));
+        ASSERT_TRUE(xh::spawn(session, game, {command}, elsewhere));
         const Window window = xh::find_window(session, "carblast", xh::START_TIMEOUT_MS);
         ASSERT_NE(window, 0U) << xh::output_of(game);
         ASSERT_TRUE(xh::focus(session, window));
@@ -113,7 +155,7 @@ class Installed : public ::testing::Test {
     std::string elsewhere;
 };
 
-TEST_F(Installed, CmakeInstallIntoAPrefixPlaysFromItsLauncher) {
+TEST_F(Installed, CmakeInstallIntoAPrefixPlaysFromItsCommand) {
     const std::string prefix = xh::make_temp_dir(session, "prefix");
     std::string out;
     int code = -1;
@@ -121,8 +163,10 @@ TEST_F(Installed, CmakeInstallIntoAPrefixPlaysFromItsLauncher) {
                         {CARBLAST_CMAKE, "--install", CARBLAST_BINARY_DIR, "--prefix", prefix}, out,
                         code, 120'000));
     ASSERT_EQ(code, 0) << out;
-    expect_layout(prefix, prefix + "/bin/carblast-launcher");
-    play_until_esc(prefix);
+    // A private prefix keeps the command with the tools, on the user's PATH.
+    expect_layout(prefix, "bin", prefix + "/bin/carblast");
+    expect_answers(prefix, "bin");
+    play_until_esc(prefix, prefix + "/bin/carblast");
 }
 
 TEST_F(Installed, DebianPackageHoldsTheGameAndPlays) {
@@ -138,12 +182,17 @@ TEST_F(Installed, DebianPackageHoldsTheGameAndPlays) {
     ASSERT_FALSE(deb.empty()) << out;
     ASSERT_TRUE(xh::run(session, {"/usr/bin/dpkg-deb", "--field", deb, "Depends"}, out, code));
     EXPECT_NE(out.find("libsdl2-2.0-0"), std::string::npos) << out;
+    ASSERT_TRUE(xh::run(session, {"/usr/bin/lintian", "--fail-on", "error,warning", deb}, out, code,
+                        300'000));
+    EXPECT_EQ(code, 0) << out;
     // Unpacked where dpkg would put it, below a root of its own.
     const std::string root = xh::make_temp_dir(session, "root");
     ASSERT_TRUE(xh::run(session, {"/usr/bin/dpkg-deb", "-x", deb, root}, out, code));
     ASSERT_EQ(code, 0) << out;
-    expect_layout(root + "/usr", "/usr/bin/carblast-launcher");
-    play_until_esc(root + "/usr");
+    // Debian's games layout: the command in /usr/games, the tools in /usr/bin.
+    expect_layout(root + "/usr", "games", "/usr/games/carblast");
+    expect_answers(root + "/usr", "games");
+    play_until_esc(root + "/usr", root + "/usr/games/carblast");
 }
 
 }  // namespace

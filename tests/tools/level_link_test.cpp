@@ -12,15 +12,24 @@
 #include <fstream>
 #include <iterator>
 #include <random>
+#include <sstream>
 #include <string>
 
 #include "data/data_files.h"
 
 namespace {
 
+// Through a string stream: g++ 12 sees a null pointer that is not there when
+// istreambuf_iterator is inlined under ThreadSanitizer.
+std::string read_file(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream bytes;
+    bytes << in.rdbuf();
+    return bytes.str();
+}
+
 std::string shipped_level() {
-    std::ifstream in(std::string(CARBLAST_SOURCE_DIR) + "/dat/map/lev1.dat", std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    return read_file(std::string(CARBLAST_SOURCE_DIR) + "/dat/map/lev1.dat");
 }
 
 // A raw DEFLATE stream of bytes, written in base64url by the encoder's own
@@ -164,11 +173,6 @@ CheckRun run_check(const std::string& arguments) {
     const int status = pclose(pipe);
     run.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     return run;
-}
-
-std::string read_file(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
 class LinkCommandTest : public DataFilesTest {};

@@ -8,13 +8,22 @@
 #include "display/status_line.h"
 #include "platform/display.h"
 
+void reset_program_state() {
+    level_map = LevelMap{};
+    digit_font = DigitFont{};
+    canvas = Canvas{};
+    block_patterns = BlockPatterns{};
+    framebuffer = nullptr;
+    score = 0;
+}
+
 void start_up(GameState& game) {
-    screen_open(SCREEN_W, SCREEN_H, 8, 0, 0, 0);
-    build_block_patterns();
+    // The display comes first as a whole: loading the level and the font
+    // touches neither the screen nor the canvas, so the order between them
+    // shows nowhere.
+    start_display();
     load_level_map(LEVEL_FILE);
     load_digit_font(FONT_FILE);
-    framebuffer = screen_framebuffer();
-    create_canvas();
     load_sprite_set(game.car_sprites, CAR_FILE);
     load_sprite_set(game.wall_sprites, WALL_FILE);
     load_sprite_set(game.projectile_sprites, PROJECTILE_FILE);

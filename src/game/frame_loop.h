@@ -28,6 +28,13 @@ struct GameState {
     SpriteSet projectile_sprites;
 };
 
+// Returns the program-wide state (level_map, digit_font, canvas,
+// block_patterns, the framebuffer pointer and score) to the values it has when
+// the process starts. The game never calls it: it is for whatever runs more
+// than one game in one process (the tests, the replay tool), after resetting
+// the backend.
+void reset_program_state();
+
 // Opens the screen, loads every data file and sets the start values. No
 // result is looked at: start-up always goes on.
 void start_up(GameState& game);

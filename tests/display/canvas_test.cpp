@@ -16,10 +16,7 @@ class CanvasTest : public ::testing::Test {
   protected:
     void SetUp() override {
         headless_reset();
-        screen_open(SCREEN_W, SCREEN_H, 8, 0, 0, 0);
-        build_block_patterns();
-        framebuffer = screen_framebuffer();
-        create_canvas();
+        start_display();
         level_map = LevelMap{};
     }
 

@@ -21,10 +21,7 @@ class StatusLineTest : public ::testing::Test {
   protected:
     void SetUp() override {
         headless_reset();
-        screen_open(SCREEN_W, SCREEN_H, 8, 0, 0, 0);
-        build_block_patterns();
-        framebuffer = screen_framebuffer();
-        create_canvas();
+        start_display();
         for (int32_t x = 0; x < MAP_W; ++x) {
             for (int32_t y = 0; y < MAP_H; ++y) {
                 level_cell(level_map, x, y) = SCENE_COLOUR;

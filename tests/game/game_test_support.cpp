@@ -122,12 +122,7 @@ void GameTest::start(const LevelMap& level) {
     headless_reset();
     // Program-wide state lives as long as the process; a game started by an
     // earlier test left its traces there.
-    level_map = LevelMap{};
-    digit_font = DigitFont{};
-    canvas = Canvas{};
-    block_patterns = BlockPatterns{};
-    framebuffer = nullptr;
-    score = 0;
+    reset_program_state();
     *game = GameState{};
     start_up(*game);
 }

@@ -85,10 +85,7 @@ ReplayOutcome run_replay(const ReplayScript* script, std::FILE* trace,
     // Everything a previous run in this process left behind goes: the
     // backend, and the program-wide state that start-up does not set.
     headless_reset();
-    level_map = LevelMap{};
-    digit_font = DigitFont{};
-    canvas = Canvas{};
-    score = 0;
+    reset_program_state();
     // The game state is large for a stack; like the entry procedure's, it
     // lives as long as the program.
     static GameState game;

@@ -2,11 +2,14 @@
 
 #include <charconv>
 
+#include "data/data_paths.h"
 #include "data/digit_font.h"
 #include "data/level_map.h"
 #include "display/canvas.h"
 #include "display/status_line.h"
+#include "platform/clock.h"
 #include "platform/display.h"
+#include "platform/program.h"
 
 void reset_program_state() {
     level_map = LevelMap{};

@@ -8,12 +8,6 @@
 
 inline constexpr double FRAME_PERIOD = 0.1;  // seconds from one planned frame to the next
 
-inline constexpr const char* LEVEL_FILE = "dat\\map\\lev1.dat";
-inline constexpr const char* FONT_FILE = "dat\\font.dat";
-inline constexpr const char* CAR_FILE = "dat\\sprites\\car.dat";
-inline constexpr const char* WALL_FILE = "dat\\sprites\\wall.dat";
-inline constexpr const char* PROJECTILE_FILE = "dat\\sprites\\proj.dat";
-
 inline constexpr int32_t SCORE_X = 60;  // canvas cell of the score's first digit
 inline constexpr int32_t SCORE_Y = 5;
 

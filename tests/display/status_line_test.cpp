@@ -10,6 +10,7 @@
 #include "game/frame_loop.h"
 #include "platform/display.h"
 #include "platform/headless/headless.h"
+#include "platform/text_output.h"
 #include "screen_reader.h"
 
 namespace {

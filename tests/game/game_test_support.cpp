@@ -9,6 +9,7 @@
 #include "data/digit_font.h"
 #include "display/canvas.h"
 #include "game/projectile.h"
+#include "platform/clock.h"
 #include "platform/input.h"
 
 void hold_keys(const std::vector<int32_t>& codes) {

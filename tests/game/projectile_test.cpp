@@ -11,6 +11,7 @@
 #include "display/canvas.h"
 #include "game/projectile.h"
 #include "game_test_support.h"
+#include "platform/clock.h"
 #include "platform/input.h"
 
 namespace {

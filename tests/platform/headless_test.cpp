@@ -2,9 +2,11 @@
 // where time is exact.
 #include <gtest/gtest.h>
 
+#include "platform/clock.h"
 #include "platform/display.h"
 #include "platform/headless/headless.h"
 #include "platform/input.h"
+#include "platform/program.h"
 
 namespace {
 

@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "check.h"
+#include "data/data_paths.h"
 #include "data/number_list.h"
-#include "game/frame_loop.h"
 #include "lint_file.h"
 
 namespace {

@@ -24,9 +24,9 @@
 #include <string_view>
 
 #include "carblast_version.h"
+#include "data/data_paths.h"
 #include "data/level_map.h"
 #include "data/number_list.h"
-#include "game/frame_loop.h"
 #include "output_file.h"
 #include "platform/display.h"
 #include "replay_run.h"

@@ -14,6 +14,7 @@
 #include "platform/display.h"
 #include "platform/headless/headless.h"
 #include "platform/input.h"
+#include "platform/program.h"
 #include "platform/vga_palette.h"
 
 namespace {

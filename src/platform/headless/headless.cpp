@@ -8,10 +8,11 @@
 #include <vector>
 
 #include "platform/changed_rows.h"
+#include "platform/clock.h"
 #include "platform/display.h"
 #include "platform/input.h"
 #include "platform/input_state.h"
-#include "platform/run.h"
+#include "platform/program.h"
 #include "platform/text_output.h"
 
 namespace {

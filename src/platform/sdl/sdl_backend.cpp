@@ -22,10 +22,11 @@
 #include <thread>
 
 #include "platform/changed_rows.h"
+#include "platform/clock.h"
 #include "platform/display.h"
 #include "platform/input.h"
 #include "platform/input_state.h"
-#include "platform/run.h"
+#include "platform/program.h"
 #include "platform/sdl/display_lost.h"
 #include "platform/sdl/keymap.h"
 #include "platform/sdl/pad_map.h"

@@ -18,7 +18,7 @@ struct GameState {
     double next_frame_time;  // seconds on the scale of clock_seconds
     InputEvent event;        // receives the event poll_event takes, every frame
     SpriteSet car_sprites;
-    SpriteSet wall_sprites;  // loaded and kept; nothing draws it
+    SpriteSet wall_sprites;  // Kept: loaded and never drawn
     SpriteSet projectile_sprites;
 };
 

@@ -56,11 +56,6 @@ bool ring_take(EventRing& ring, InputEvent& event) {
     return true;
 }
 
-void ring_clear(EventRing& ring) {
-    ring.head = 0;
-    ring.count = 0;
-}
-
 bool key_sets_typed_flag(int32_t scan_code) {
     return scan_code != KEY_CTRL && scan_code != KEY_LSHIFT && scan_code != KEY_RSHIFT &&
            scan_code != KEY_ALT;

@@ -110,11 +110,6 @@ void headless_schedule(const HeadlessInput& input) {
     state().script.push_back(input);
 }
 
-int32_t headless_pending() {
-    const Headless& h = state();
-    return static_cast<int32_t>(h.script.size() - h.next_input);
-}
-
 int64_t headless_now_ms() {
     return state().now_ms;
 }

@@ -51,8 +51,5 @@ void headless_reset();
 // entry earlier than the last one is taken at the same sample as that one.
 void headless_schedule(const HeadlessInput& input);
 
-// Scripted inputs not yet applied.
-int32_t headless_pending();
-
 int64_t headless_now_ms();
 const HeadlessStats& headless_stats();

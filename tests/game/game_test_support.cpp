@@ -39,17 +39,6 @@ LevelMap walled_level() {
     return level;
 }
 
-std::string level_file_text(const LevelMap& level) {
-    std::string text;
-    for (int32_t y = 0; y < MAP_H; ++y) {
-        for (int32_t x = 0; x < MAP_W; ++x) {
-            text += std::to_string(level_cell(level, x, y));
-            text += x + 1 < MAP_W ? "," : "\n";
-        }
-    }
-    return text;
-}
-
 ScratchDir::ScratchDir() {
     std::string name = (std::filesystem::temp_directory_path() / "carblast-test-XXXXXX").string();
     std::vector<char> buffer(name.begin(), name.end());
@@ -129,8 +118,8 @@ void GameTest::start(const LevelMap& level) {
 }
 
 void GameTest::at(int64_t ms, int32_t action, int32_t code, int64_t stall_ms) {
-    const int32_t char_code = code == KEY_ESC ? 27 : 0;
-    headless_schedule(HeadlessInput{HEADLESS_START_MS + ms, action, code, char_code, stall_ms});
+    headless_schedule(
+        HeadlessInput{HEADLESS_START_MS + ms, action, code, headless_char_code(code), stall_ms});
 }
 
 FrameRecord GameTest::next_frame() {
@@ -149,8 +138,4 @@ FrameRecord GameTest::next_frame() {
     }
     ADD_FAILURE() << "no frame ran";
     return FrameRecord{game->car, game->projectile, score};
-}
-
-int32_t GameTest::canvas_at(int32_t x, int32_t y) {
-    return canvas.pixels[static_cast<size_t>(y * MAP_W + x)];
 }

@@ -495,7 +495,7 @@ TEST_F(ReplayProgram, ReportsTheOutcomeTheTraceTheScreenAndTheLevel) {
 
     // Level: the file the game would load, with the hole in it.
     const std::string level_text = read_all(dir->path() / "out.dat");
-    EXPECT_EQ(level_text, level_out_text(level_map));
+    EXPECT_EQ(level_text, level_file_text(level_map));
     EXPECT_EQ(std::count(level_text.begin(), level_text.end(), '\n'), MAP_H);
     const LevelMap blasted = level_map;
     level_map = LevelMap{};

@@ -293,7 +293,7 @@ int main(int argc, char** argv) {
     }
     if (level_out) {
         std::string why;
-        if (!write_output(*level_out, level_out_text(level_map), why)) {
+        if (!write_output(*level_out, level_file_text(level_map), why)) {
             std::fprintf(stderr, "carblast-replay: %s: cannot write the level: %s\n",
                          options.level_out->c_str(), why.c_str());
             status = 1;

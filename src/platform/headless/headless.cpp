@@ -106,6 +106,10 @@ void headless_reset() {
     h = Headless{};
 }
 
+int32_t headless_char_code(int32_t scan_code) {
+    return scan_code == KEY_ESC ? 27 : 0;
+}
+
 void headless_schedule(const HeadlessInput& input) {
     state().script.push_back(input);
 }

@@ -47,6 +47,10 @@ struct HeadlessStats {
 // framebuffer all 0, no key down, nothing queued, no script, counters 0.
 void headless_reset();
 
+// The character a scripted key types: Esc types 27, and no other key a
+// script or a test names types one.
+int32_t headless_char_code(int32_t scan_code);
+
 // Appends one scripted input. Times must not decrease from call to call; an
 // entry earlier than the last one is taken at the same sample as that one.
 void headless_schedule(const HeadlessInput& input);

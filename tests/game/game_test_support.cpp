@@ -117,7 +117,7 @@ void GameTest::start(const LevelMap& level) {
     start_up(*game);
 }
 
-void GameTest::at(int64_t ms, int32_t action, int32_t code, int64_t stall_ms) {
+void GameTest::at(int64_t ms, HeadlessAction action, int32_t code, int64_t stall_ms) {
     headless_schedule(
         HeadlessInput{HEADLESS_START_MS + ms, action, code, headless_char_code(code), stall_ms});
 }

@@ -72,7 +72,7 @@ class GameTest : public ::testing::Test {
     void start(const LevelMap& level);
 
     // Schedules one input at ms after the start-up clock reading.
-    static void at(int64_t ms, int32_t action, int32_t code = 0, int64_t stall_ms = 0);
+    static void at(int64_t ms, HeadlessAction action, int32_t code = 0, int64_t stall_ms = 0);
     // The time at which an input is sampled in good time for frame k (k >= 1),
     // which runs 100 k ms after the start, give or take the 1 ms sleeps.
     static int64_t before_frame(int32_t k) { return 100 * static_cast<int64_t>(k) - 50; }

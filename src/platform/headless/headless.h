@@ -24,8 +24,8 @@ enum HeadlessAction : int32_t {
 };
 
 struct HeadlessInput {
-    int64_t at_ms;      // virtual time (HEADLESS_START_MS is the first reading)
-    int32_t action;     // a HeadlessAction
+    int64_t at_ms;  // virtual time (HEADLESS_START_MS is the first reading)
+    HeadlessAction action;
     int32_t scan_code;  // key actions: PC set-1 code
     int32_t char_code;  // key presses and repeats: the character typed, or 0
     int64_t stall_ms;   // HEADLESS_STALL: how long the process is held up

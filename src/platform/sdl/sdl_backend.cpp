@@ -486,7 +486,7 @@ void handle_window_event(Shared& s, Window& w, const SDL_WindowEvent& window) {
     }
 }
 
-void handle_event(Shared& s, Window& w, const SDL_Event& event) {
+void translate_event(Shared& s, Window& w, const SDL_Event& event) {
     switch (event.type) {
         case SDL_KEYDOWN:
         case SDL_KEYUP:
@@ -580,9 +580,9 @@ void check_end_request(Shared& s) {
         SDL_Event event;
         if (SDL_WaitEventTimeout(&event, static_cast<int>(std::max<int64_t>(wait.count(), 0))) !=
             0) {
-            handle_event(s, w, event);
+            translate_event(s, w, event);
             while (SDL_PollEvent(&event) != 0) {
-                handle_event(s, w, event);
+                translate_event(s, w, event);
             }
         }
         check_end_request(s);

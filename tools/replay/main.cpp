@@ -64,12 +64,19 @@ constexpr const char* HELP =
     "KEY: Esc, Ctrl, Up, Down, Left, Right, KP8, KP2, KP4, KP6 or a scan code\n"
     "0 to 127. Blank lines and lines starting with # are ignored.\n"
     "\n"
-    "Exit codes: 0 done, 1 an output could not be written, 2 bad arguments,\n"
-    "script or data folder (nothing run). See carblast-replay(1).\n";
+    "Exit codes: 0 done, 1 an output could not be written, 2 a script that\n"
+    "cannot be read or parsed or a data folder that cannot be entered, 64 wrong\n"
+    "arguments (nothing run in either case). See carblast-replay(1).\n";
+
+// Exit codes, as carblast-check has them: 2 for input that cannot be used
+// (a script that cannot be read or parsed, a data folder that cannot be
+// entered), 64 (EX_USAGE) for arguments the tool does not take.
+constexpr int REPLAY_BAD_INPUT = 2;
+constexpr int REPLAY_USAGE = 64;
 
 int usage_error(const std::string& message) {
     std::fprintf(stderr, "carblast-replay: %s\n%s", message.c_str(), USAGE);
-    return 2;
+    return REPLAY_USAGE;
 }
 
 // Output paths are taken from the directory the tool was started in, not
@@ -233,13 +240,13 @@ int main(int argc, char** argv) {
         if (!read_script(*options.script, text, why)) {
             std::fprintf(stderr, "carblast-replay: %s: cannot read the script: %s\n",
                          options.script->c_str(), why.c_str());
-            return 2;
+            return REPLAY_BAD_INPUT;
         }
         ScriptError error;
         if (!parse_replay_script(text, script, error)) {
             std::fprintf(stderr, "carblast-replay: %s:%d:%d: %s\n", options.script->c_str(),
                          error.line, error.column, error.message.c_str());
-            return 2;
+            return REPLAY_BAD_INPUT;
         }
     }
 
@@ -252,7 +259,7 @@ int main(int argc, char** argv) {
     if (options.data && chdir(options.data->c_str()) != 0) {
         std::fprintf(stderr, "carblast-replay: %s: cannot enter the data directory: %s\n",
                      options.data->c_str(), std::strerror(errno));
-        return 2;
+        return REPLAY_BAD_INPUT;
     }
     warn_about_data_files();
     OutputFile trace;

@@ -65,10 +65,10 @@ const char* kind_of(const struct stat& status) {
     return "not a regular file";
 }
 
-// Opens a regular file for reading, or gives nullptr with `failure` set.
-// O_NONBLOCK keeps a FIFO without a writer (or a device) from blocking the
-// open; the stat before it keeps devices from being opened at all, and the
-// fstat after it makes sure the file opened is the one judged.
+// Departure: only regular files are data. Opens a regular file for reading, or gives nullptr with
+// `failure` set. O_NONBLOCK keeps a FIFO without a writer (or a device) from blocking the open; the
+// stat before it keeps devices from being opened at all, and the fstat after it makes sure the file
+// opened is the one judged.
 std::FILE* open_regular(const char* path, NumberOpenFailure& failure, int& error,
                         const char*& what) {
     struct stat status {};
@@ -326,7 +326,7 @@ NumberValue convert_number_text(const char* text, int32_t length) {
             break;
         }
     }
-    // Only blanks (32) lead a number; a tab, which only quotes can put into
+    // Kept: only blanks (32) lead a number; a tab, which only quotes can put into
     // a text, is a character like any other.
     int32_t i = 0;
     while (i < length && text[i] == ' ') {
@@ -476,7 +476,8 @@ void NumberListReader::refill() {
     }
     if (file != nullptr) {
         if (wanted == 0) {
-            // At the limit: one byte more tells whether the file was cut.
+            // Departure: the file is read up to the limit and the rest reads as
+            // its end. One byte more tells whether the file was cut.
             unsigned char probe = 0;
             cut_short = std::fread(&probe, 1, 1, file) == 1;
             return;

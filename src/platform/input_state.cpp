@@ -112,6 +112,7 @@ int32_t keys_down(const KeyStates& keys, int32_t code) {
     return keys.sampled[static_cast<size_t>(code)] != 0 ? -1 : 0;
 }
 
+// Kept: a key pressed and released between two samples is never seen.
 void keys_sample(KeyStates& keys) {
     if (keys.focused) {
         std::copy(keys.live.begin(), keys.live.end(), keys.sampled.begin());

@@ -128,7 +128,8 @@ bool fail(ScriptError& error, int32_t line, int32_t column, std::string message)
     return false;
 }
 
-// A time or a length in milliseconds.
+// A time or a length in milliseconds. Kept: up to 2147483647, however long
+// such a run takes.
 bool parse_ms(const Token& token, const char* what, int32_t line, int64_t& ms, ScriptError& error) {
     ms = decimal_value(token.text, REPLAY_MAX_MS);
     if (ms >= 0) {

@@ -609,7 +609,7 @@ bool window_system_present() {
             finish(code);
         }
     }
-    // Without a window there is nothing to see and no key to end the game
+    // Departure: without a window there is nothing to see and no key to end the game
     // with: say why and stop instead of running on unseen.
     if (!s.sdl_ready) {
         std::fprintf(stderr, "carblast: cannot open the window: %s\n", SDL_GetError());

@@ -546,40 +546,46 @@ uint32_t NumberListReader::read_uint() {
     return read_bits();
 }
 
-uint32_t NumberListReader::read_bits() {
-    NumberInfo& info = last;
+void NumberListReader::skip_blanks() {
     int c = peek();
-    if (c < 0) {
-        // No file, or every byte read: an empty field. This is the loaders'
-        // usual case past the end of a short file, so only the fields that
-        // change are set.
-        info.start = info.end = offset();
-        info.line = line;
-        info.column = column;
-        info.text[0] = '\0';
-        info.source[0] = '\0';
-        info.length = 0;
-        info.ended_by = is_open ? NUMBER_END_FILE : NUMBER_END_NONE;
-        info.separator = NUMBER_END_NONE;
-        info.quoted = info.quote_open = info.overlong = false;
-        info.value = NumberValue{0, NUMBER_EMPTY, 0, false, false};
-        return 0;
-    }
-    info = NumberInfo{};
     while (c == ' ' || c == '\t') {
         ++pos;
         step(column);
         c = peek();
     }
-    info.start = offset();
+}
+
+void NumberListReader::end_line(int c) {
+    if (c == '\r' && peek() == '\n') {
+        ++pos;
+    }
+    step(line);
+    column = 1;
+}
+
+void NumberListReader::set_empty_field() {
+    // The loaders' usual case past the end of a short file, so only the
+    // fields that change are set.
+    NumberInfo& info = last;
+    info.start = info.end = offset();
     info.line = line;
     info.column = column;
+    info.text[0] = '\0';
+    info.source[0] = '\0';
+    info.length = 0;
+    info.ended_by = is_open ? NUMBER_END_FILE : NUMBER_END_NONE;
+    info.separator = NUMBER_END_NONE;
+    info.quoted = info.quote_open = info.overlong = false;
+    info.value = NumberValue{0, NUMBER_EMPTY, 0, false, false};
+}
 
+int32_t NumberListReader::take_field_text() {
+    NumberInfo& info = last;
     bool quoted = false;
     bool ampersand = false;
     int32_t length = 0;
     for (;;) {
-        c = peek();
+        const int c = peek();
         if (c < 0) {
             info.ended_by = NUMBER_END_FILE;
             break;
@@ -587,11 +593,7 @@ uint32_t NumberListReader::read_bits() {
         ++pos;
         if (c == '\n' || c == '\r') {
             // Inside quotes too: a line break always ends the number.
-            if (c == '\r' && peek() == '\n') {
-                ++pos;
-            }
-            step(line);
-            column = 1;
+            end_line(c);
             info.ended_by = NUMBER_END_LINE_BREAK;
             break;
         }
@@ -631,29 +633,39 @@ uint32_t NumberListReader::read_bits() {
         info.text[length++] = stored;
     }
     info.quote_open = quoted;
+    return length;
+}
 
+void NumberListReader::take_separator() {
+    // A blank before a comma or a line break must not start an empty field.
+    skip_blanks();
+    const int c = peek();
+    if (c == ',') {
+        ++pos;
+        step(column);
+        last.separator = NUMBER_END_COMMA;
+    } else if (c == '\n' || c == '\r') {
+        ++pos;
+        end_line(c);
+        last.separator = NUMBER_END_LINE_BREAK;
+    }
+}
+
+uint32_t NumberListReader::read_bits() {
+    if (peek() < 0) {
+        // No file, or every byte read: an empty field.
+        set_empty_field();
+        return 0;
+    }
+    NumberInfo& info = last;
+    info = NumberInfo{};
+    skip_blanks();
+    info.start = offset();
+    info.line = line;
+    info.column = column;
+    const int32_t length = take_field_text();
     if (info.ended_by == NUMBER_END_BLANK) {
-        // The separator step: a blank before a comma or a line break must
-        // not start an empty field.
-        c = peek();
-        while (c == ' ' || c == '\t') {
-            ++pos;
-            step(column);
-            c = peek();
-        }
-        if (c == ',') {
-            ++pos;
-            step(column);
-            info.separator = NUMBER_END_COMMA;
-        } else if (c == '\n' || c == '\r') {
-            ++pos;
-            if (c == '\r' && peek() == '\n') {
-                ++pos;
-            }
-            step(line);
-            column = 1;
-            info.separator = NUMBER_END_LINE_BREAK;
-        }
+        take_separator();
     }
     info.end = offset();
     info.length = length;

@@ -135,6 +135,14 @@ struct NumberListReader {
 
     // The next number's 32 bits; read_int and read_uint only differ in type.
     uint32_t read_bits();
+    // Its steps: the field past the end of the file; the blanks before a
+    // field or a separator; the field's text up to what ends it; after a
+    // blank, the separator step; the rest of a line break just taken.
+    void set_empty_field();
+    void skip_blanks();
+    int32_t take_field_text();
+    void take_separator();
+    void end_line(int c);
     // The next byte, or -1 at the end of the file.
     int peek() { return pos < chunk_fill ? chunk[pos] : peek_next_chunk(); }
     int peek_next_chunk();

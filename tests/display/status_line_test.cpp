@@ -128,7 +128,7 @@ TEST(FrameDisplay, FirstFrameShowsTheStatusLineOverTheLevel) {
     // and nothing is drawn, so the screen is black but for the status line.
     static GameState game;
     headless_reset();
-    level_map = LevelMap{};  // as in a fresh process, whatever ran before
+    reset_program_state();  // as in a fresh process, whatever ran before
     start_up(game);
     run_frame(game);
     const uint8_t* pixels = screen_framebuffer();

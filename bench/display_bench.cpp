@@ -44,10 +44,7 @@ void make_level() {
 
 void set_up_screen() {
     headless_reset();
-    screen_open(SCREEN_W, SCREEN_H, 8, 0, 0, 0);
-    build_block_patterns();
-    framebuffer = screen_framebuffer();
-    create_canvas();
+    start_display();
     make_level();
     clear_canvas();
     draw_level_map();

@@ -27,19 +27,12 @@ import { gzipSync } from 'node:zlib';
 import { chromium } from 'playwright-core';
 
 import { pageUrl, startServer } from './serve.mjs';
+import { CHROMIUM, CHROMIUM_ARGS } from './test/play.mjs';
 
 const here = path.dirname(fileURLToPath(import.meta.url));
 const folder = process.argv[2] ?? path.join(here, '..', 'build', 'web');
 
-const CHROMIUM_ARGS = [
-  '--no-sandbox',
-  '--disable-gpu',
-  '--disable-background-networking',
-  '--disable-component-update',
-  '--disable-sync',
-  '--no-first-run',
-];
-const launch = () => chromium.launch({ executablePath: '/usr/bin/chromium', headless: true, args: CHROMIUM_ARGS });
+const launch = () => chromium.launch({ executablePath: CHROMIUM, headless: true, args: CHROMIUM_ARGS });
 
 if (process.argv[2] === '--shot-delay') {
   const { driveToWall, holdKey, repeatsAndMouse, scoreOf, snapshot, untilScoreChanges, untilShown } =
@@ -103,7 +96,7 @@ if (process.argv[2] === '--idle') {
   // One browser each, so that each has its own renderer and GPU process.
   const runs = [];
   for (const [name, url] of [['game', pageUrl(server)], ['about:blank', 'about:blank']]) {
-    const launched = await chromium.launchServer({ executablePath: '/usr/bin/chromium', headless: true, args: CHROMIUM_ARGS });
+    const launched = await chromium.launchServer({ executablePath: CHROMIUM, headless: true, args: CHROMIUM_ARGS });
     const browser = await chromium.connect(launched.wsEndpoint());
     const page = await browser.newPage({ viewport: { width: 1366, height: 768 } });
     await page.goto(url);

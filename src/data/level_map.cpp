@@ -1,8 +1,22 @@
 #include "data/level_map.h"
 
+#include <string>
+
 #include "data/number_list.h"
 
 LevelMap level_map;
+
+std::string level_file_text(const LevelMap& level) {
+    std::string text;
+    text.reserve(static_cast<size_t>(MAP_W * MAP_H) * 4);
+    for (int32_t y = 0; y < MAP_H; ++y) {
+        for (int32_t x = 0; x < MAP_W; ++x) {
+            text += std::to_string(level_cell(level, x, y));
+            text += x + 1 < MAP_W ? ',' : '\n';
+        }
+    }
+    return text;
+}
 
 void read_level_map(LevelMap& level, NumberListReader& reader) {
     // Every cell takes its own read, 0 once the file has run out, so the

@@ -4,6 +4,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 struct NumberListReader;
 
@@ -34,6 +35,11 @@ inline int32_t level_cell(const LevelMap& level, int32_t x, int32_t y) {
 // (y outer, x inner). The grid is not cleared first; a missing or short file
 // leaves 0 in the cells it does not reach.
 void load_level_map(const char* path);
+
+// The level as a level file, the form load_level_map reads: 60 lines of 80
+// comma-separated numbers, each line ended by LF. Used by the replay tool's
+// --level-out and by the tests that write fixture levels.
+std::string level_file_text(const LevelMap& level);
 
 // The 4800 reads of load_level_map into level, from a reader opened by the
 // caller; the reader stays open.

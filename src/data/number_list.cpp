@@ -65,10 +65,10 @@ const char* kind_of(const struct stat& status) {
     return "not a regular file";
 }
 
-// Opens a regular file for reading, or gives nullptr with `failure` set.
-// O_NONBLOCK keeps a FIFO without a writer (or a device) from blocking the
-// open; the stat before it keeps devices from being opened at all, and the
-// fstat after it makes sure the file opened is the one judged.
+// Departure: only regular files are data. Opens a regular file for reading, or gives nullptr with
+// `failure` set. O_NONBLOCK keeps a FIFO without a writer (or a device) from blocking the open; the
+// stat before it keeps devices from being opened at all, and the fstat after it makes sure the file
+// opened is the one judged.
 std::FILE* open_regular(const char* path, NumberOpenFailure& failure, int& error,
                         const char*& what) {
     struct stat status {};
@@ -156,34 +156,33 @@ int64_t round_half_even(double v) {
     return n;
 }
 
-NumberValue convert_fractional(const char* t, int32_t n, int32_t i) {
-    NumberValue v{0, NUMBER_FRACTIONAL, 0, false, false};
-    bool negative = false;
-    if (i < n && (t[i] == '+' || t[i] == '-')) {
-        negative = t[i] == '-';
-        ++i;
-    }
-    // The mantissa goes into a buffer of its own for strtod, which knows no D
-    // as an exponent letter and must not see the characters after the form.
+// The digits and the point of a fractional number's text, copied into a
+// buffer of their own for strtod, which knows no D as an exponent letter and
+// must not see the characters after the form.
+struct Mantissa {
     char form[NUMBER_MAX_CHARS + 1];
     int32_t form_len = 0;
     int32_t digits = 0;
     int32_t int_digits = 0;      // digits before the point
-    int32_t leading_zeros = -1;  // zeros before the first non-zero digit; -1 while counting
+    int32_t leading_zeros = -1;  // zeros before the first non-zero digit; -1: all zeros
+};
+
+// Reads the mantissa from t[i]; i moves past it.
+void scan_mantissa(const char* t, int32_t n, int32_t& i, Mantissa& m) {
     int32_t zeros_seen = 0;
     bool point = false;
     for (; i < n; ++i) {
         const char c = t[i];
         if (is_digit(c)) {
-            ++digits;
+            ++m.digits;
             if (!point) {
-                ++int_digits;
+                ++m.int_digits;
             }
-            if (leading_zeros < 0) {
+            if (m.leading_zeros < 0) {
                 if (c == '0') {
                     ++zeros_seen;
                 } else {
-                    leading_zeros = zeros_seen;
+                    m.leading_zeros = zeros_seen;
                 }
             }
         } else if (c == '.' && !point) {
@@ -191,62 +190,84 @@ NumberValue convert_fractional(const char* t, int32_t n, int32_t i) {
         } else {
             break;
         }
-        form[form_len++] = c;
+        m.form[m.form_len++] = c;
     }
-    if (digits == 0) {
+}
+
+// Reads an exponent (D or E, a sign, digits) from t[i] into the form and
+// returns its value; i moves past it. An exponent letter without digits is
+// not part of the number and leaves i alone.
+int64_t scan_exponent(const char* t, int32_t n, int32_t& i, Mantissa& m) {
+    int64_t exponent = 0;
+    if (i >= n || !is_exponent_letter(t[i])) {
+        return 0;
+    }
+    int32_t k = i + 1;
+    bool exponent_negative = false;
+    if (k < n && (t[k] == '+' || t[k] == '-')) {
+        exponent_negative = t[k] == '-';
+        ++k;
+    }
+    if (k >= n || !is_digit(t[k])) {
+        return 0;
+    }
+    m.form[m.form_len++] = 'e';
+    if (exponent_negative) {
+        m.form[m.form_len++] = '-';
+    }
+    for (; k < n && is_digit(t[k]); ++k) {
+        // Past a billion the exponent decides nothing more.
+        if (exponent < 1'000'000'000) {
+            exponent = exponent * 10 + (t[k] - '0');
+        }
+        m.form[m.form_len++] = t[k];
+    }
+    i = k;
+    return exponent_negative ? -exponent : exponent;
+}
+
+// The magnitude of a number whose mantissa has a non-zero digit, rounded
+// half to even. The value lies in [10^(order - 1), 10^order). Outside the
+// window in which a double holds it exactly enough, the result is known
+// already: from 10^10 on it is beyond the 32-bit range, below 0.1 it rounds
+// to 0.
+int64_t fractional_whole(Mantissa& m, int64_t exponent) {
+    const int64_t order = m.int_digits - m.leading_zeros + exponent;
+    if (order > 10) {
+        return INT64_C(100'000'000'000);
+    }
+    if (order < 0) {
+        return 0;
+    }
+    // strtod rather than from_chars: the browser build's library has no
+    // floating-point from_chars. The form holds only digits, a point, 'e'
+    // and '-', which every locale reads alike; the game sets none.
+    m.form[m.form_len] = '\0';
+    char* end = nullptr;
+    const double d = std::strtod(m.form, &end);
+    return end == m.form + m.form_len ? round_half_even(d) : 0;
+}
+
+NumberValue convert_fractional(const char* t, int32_t n, int32_t i) {
+    NumberValue v{0, NUMBER_FRACTIONAL, 0, false, false};
+    bool negative = false;
+    if (i < n && (t[i] == '+' || t[i] == '-')) {
+        negative = t[i] == '-';
+        ++i;
+    }
+    Mantissa m;
+    scan_mantissa(t, n, i, m);
+    if (m.digits == 0) {
         // A sign or a point alone is no number.
         return v;
     }
-    int64_t exponent = 0;
-    if (i < n && is_exponent_letter(t[i])) {
-        int32_t k = i + 1;
-        bool exponent_negative = false;
-        if (k < n && (t[k] == '+' || t[k] == '-')) {
-            exponent_negative = t[k] == '-';
-            ++k;
-        }
-        if (k < n && is_digit(t[k])) {
-            form[form_len++] = 'e';
-            if (exponent_negative) {
-                form[form_len++] = '-';
-            }
-            for (; k < n && is_digit(t[k]); ++k) {
-                // Past a billion the exponent decides nothing more.
-                if (exponent < 1'000'000'000) {
-                    exponent = exponent * 10 + (t[k] - '0');
-                }
-                form[form_len++] = t[k];
-            }
-            if (exponent_negative) {
-                exponent = -exponent;
-            }
-            i = k;
-        }
-        // An exponent letter without digits is not part of the number.
-    }
+    const int64_t exponent = scan_exponent(t, n, i, m);
     v.used = i;
     v.well_formed = i == n;
-    if (leading_zeros < 0) {
+    if (m.leading_zeros < 0) {
         return v;  // every digit is 0
     }
-    // The value lies in [10^(order - 1), 10^order). Outside the window in
-    // which a double holds it exactly enough, the result is known already:
-    // from 10^10 on it is beyond the 32-bit range, below 0.1 it rounds to 0.
-    const int64_t order = int_digits - leading_zeros + exponent;
-    int64_t whole = 0;
-    if (order > 10) {
-        whole = INT64_C(100'000'000'000);
-    } else if (order >= 0) {
-        // strtod rather than from_chars: the browser build's library has no
-        // floating-point from_chars. The form holds only digits, a point, 'e'
-        // and '-', which every locale reads alike; the game sets none.
-        form[form_len] = '\0';
-        char* end = nullptr;
-        const double d = std::strtod(form, &end);
-        if (end == form + form_len) {
-            whole = round_half_even(d);
-        }
-    }
+    const int64_t whole = fractional_whole(m, exponent);
     if (whole > INT32_HIGH) {
         v.saturated = !(negative && whole == INT64_C(2147483648));
     }
@@ -326,7 +347,7 @@ NumberValue convert_number_text(const char* text, int32_t length) {
             break;
         }
     }
-    // Only blanks (32) lead a number; a tab, which only quotes can put into
+    // Kept: only blanks (32) lead a number; a tab, which only quotes can put into
     // a text, is a character like any other.
     int32_t i = 0;
     while (i < length && text[i] == ' ') {
@@ -476,7 +497,8 @@ void NumberListReader::refill() {
     }
     if (file != nullptr) {
         if (wanted == 0) {
-            // At the limit: one byte more tells whether the file was cut.
+            // Departure: the file is read up to the limit and the rest reads as
+            // its end. One byte more tells whether the file was cut.
             unsigned char probe = 0;
             cut_short = std::fread(&probe, 1, 1, file) == 1;
             return;
@@ -524,40 +546,46 @@ uint32_t NumberListReader::read_uint() {
     return read_bits();
 }
 
-uint32_t NumberListReader::read_bits() {
-    NumberInfo& info = last;
+void NumberListReader::skip_blanks() {
     int c = peek();
-    if (c < 0) {
-        // No file, or every byte read: an empty field. This is the loaders'
-        // usual case past the end of a short file, so only the fields that
-        // change are set.
-        info.start = info.end = offset();
-        info.line = line;
-        info.column = column;
-        info.text[0] = '\0';
-        info.source[0] = '\0';
-        info.length = 0;
-        info.ended_by = is_open ? NUMBER_END_FILE : NUMBER_END_NONE;
-        info.separator = NUMBER_END_NONE;
-        info.quoted = info.quote_open = info.overlong = false;
-        info.value = NumberValue{0, NUMBER_EMPTY, 0, false, false};
-        return 0;
-    }
-    info = NumberInfo{};
     while (c == ' ' || c == '\t') {
         ++pos;
         step(column);
         c = peek();
     }
-    info.start = offset();
+}
+
+void NumberListReader::end_line(int c) {
+    if (c == '\r' && peek() == '\n') {
+        ++pos;
+    }
+    step(line);
+    column = 1;
+}
+
+void NumberListReader::set_empty_field() {
+    // The loaders' usual case past the end of a short file, so only the
+    // fields that change are set.
+    NumberInfo& info = last;
+    info.start = info.end = offset();
     info.line = line;
     info.column = column;
+    info.text[0] = '\0';
+    info.source[0] = '\0';
+    info.length = 0;
+    info.ended_by = is_open ? NUMBER_END_FILE : NUMBER_END_NONE;
+    info.separator = NUMBER_END_NONE;
+    info.quoted = info.quote_open = info.overlong = false;
+    info.value = NumberValue{0, NUMBER_EMPTY, 0, false, false};
+}
 
+int32_t NumberListReader::take_field_text() {
+    NumberInfo& info = last;
     bool quoted = false;
     bool ampersand = false;
     int32_t length = 0;
     for (;;) {
-        c = peek();
+        const int c = peek();
         if (c < 0) {
             info.ended_by = NUMBER_END_FILE;
             break;
@@ -565,11 +593,7 @@ uint32_t NumberListReader::read_bits() {
         ++pos;
         if (c == '\n' || c == '\r') {
             // Inside quotes too: a line break always ends the number.
-            if (c == '\r' && peek() == '\n') {
-                ++pos;
-            }
-            step(line);
-            column = 1;
+            end_line(c);
             info.ended_by = NUMBER_END_LINE_BREAK;
             break;
         }
@@ -609,29 +633,39 @@ uint32_t NumberListReader::read_bits() {
         info.text[length++] = stored;
     }
     info.quote_open = quoted;
+    return length;
+}
 
+void NumberListReader::take_separator() {
+    // A blank before a comma or a line break must not start an empty field.
+    skip_blanks();
+    const int c = peek();
+    if (c == ',') {
+        ++pos;
+        step(column);
+        last.separator = NUMBER_END_COMMA;
+    } else if (c == '\n' || c == '\r') {
+        ++pos;
+        end_line(c);
+        last.separator = NUMBER_END_LINE_BREAK;
+    }
+}
+
+uint32_t NumberListReader::read_bits() {
+    if (peek() < 0) {
+        // No file, or every byte read: an empty field.
+        set_empty_field();
+        return 0;
+    }
+    NumberInfo& info = last;
+    info = NumberInfo{};
+    skip_blanks();
+    info.start = offset();
+    info.line = line;
+    info.column = column;
+    const int32_t length = take_field_text();
     if (info.ended_by == NUMBER_END_BLANK) {
-        // The separator step: a blank before a comma or a line break must
-        // not start an empty field.
-        c = peek();
-        while (c == ' ' || c == '\t') {
-            ++pos;
-            step(column);
-            c = peek();
-        }
-        if (c == ',') {
-            ++pos;
-            step(column);
-            info.separator = NUMBER_END_COMMA;
-        } else if (c == '\n' || c == '\r') {
-            ++pos;
-            if (c == '\r' && peek() == '\n') {
-                ++pos;
-            }
-            step(line);
-            column = 1;
-            info.separator = NUMBER_END_LINE_BREAK;
-        }
+        take_separator();
     }
     info.end = offset();
     info.length = length;

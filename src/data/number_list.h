@@ -78,18 +78,8 @@ struct NumberInfo {
 // Reads one file front to back through a buffer of NUMBER_READER_CHUNK bytes.
 // At most one file is open at a time.
 struct NumberListReader {
-    std::FILE* file = nullptr;
-    const unsigned char* memory = nullptr;  // open_bytes: the caller's bytes
-    size_t memory_size = 0;
-    size_t memory_taken = 0;
-    size_t memory_chunk = NUMBER_READER_CHUNK;  // bytes a refill takes from memory
-    std::array<unsigned char, NUMBER_READER_CHUNK> chunk{};
-    size_t chunk_fill = 0;
-    size_t pos = 0;            // next byte in chunk
-    int64_t chunk_offset = 0;  // file offset of chunk[0]
-    bool is_open = false;
-    bool at_end = false;  // the file has no bytes past the chunk
-    int32_t line = 1;     // position of the next byte, for NumberInfo; saturating
+    bool is_open = false;  // a file or bytes are open
+    int32_t line = 1;      // position of the next byte, for NumberInfo; saturating
     int32_t column = 1;
     NumberInfo last{};
     // Bytes taken from a file at most; tests lower it to reach it with small
@@ -130,8 +120,29 @@ struct NumberListReader {
     // True while unread bytes remain in the open file.
     bool has_more();
 
+  private:
+    // The buffer, private to the reader's own procedures.
+    std::FILE* file = nullptr;
+    const unsigned char* memory = nullptr;  // open_bytes: the caller's bytes
+    size_t memory_size = 0;
+    size_t memory_taken = 0;
+    size_t memory_chunk = NUMBER_READER_CHUNK;  // bytes a refill takes from memory
+    std::array<unsigned char, NUMBER_READER_CHUNK> chunk{};
+    size_t chunk_fill = 0;
+    size_t pos = 0;            // next byte in chunk
+    int64_t chunk_offset = 0;  // file offset of chunk[0]
+    bool at_end = false;       // the file has no bytes past the chunk
+
     // The next number's 32 bits; read_int and read_uint only differ in type.
     uint32_t read_bits();
+    // Its steps: the field past the end of the file; the blanks before a
+    // field or a separator; the field's text up to what ends it; after a
+    // blank, the separator step; the rest of a line break just taken.
+    void set_empty_field();
+    void skip_blanks();
+    int32_t take_field_text();
+    void take_separator();
+    void end_line(int c);
     // The next byte, or -1 at the end of the file.
     int peek() { return pos < chunk_fill ? chunk[pos] : peek_next_chunk(); }
     int peek_next_chunk();

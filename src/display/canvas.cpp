@@ -16,11 +16,26 @@ void build_block_patterns() {
 }
 
 void create_canvas() {
-    canvas.pixels.fill(0);
+    clear_canvas();
 }
 
 void clear_canvas() {
     canvas.pixels.fill(0);
+}
+
+void open_display() {
+    screen_open(SCREEN_W, SCREEN_H, 8, 0, 0, 0);
+    build_block_patterns();
+}
+
+void attach_canvas() {
+    framebuffer = screen_framebuffer();
+    create_canvas();
+}
+
+void start_display() {
+    open_display();
+    attach_canvas();
 }
 
 void plot_cell(int32_t x, int32_t y, int32_t colour) {

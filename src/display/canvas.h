@@ -26,8 +26,19 @@ extern BlockPatterns block_patterns;
 extern uint8_t* framebuffer;  // from screen_framebuffer, stored once at start-up
 
 void build_block_patterns();
+// The canvas of a new run, every byte 0: clear_canvas by another name, kept
+// apart so that start-up reads as the steps it takes.
 void create_canvas();
 void clear_canvas();
+
+// The display part of start-up, in two halves because the game loads the
+// level and the font between them. open_display opens the 640 x 480 screen
+// and builds the block patterns; attach_canvas stores the framebuffer pointer
+// and creates the canvas. start_display runs both, for the tests and the
+// benchmark, which load nothing in between.
+void open_display();
+void attach_canvas();
+void start_display();
 
 // Writes the low 8 bits of colour at canvas (x, y) when the cell is inside the
 // canvas and colour > 0; otherwise does nothing.

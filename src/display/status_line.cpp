@@ -1,6 +1,7 @@
 #include "display/status_line.h"
 
 #include "platform/display.h"
+#include "platform/text_output.h"
 
 void print_status_line(int32_t x, int32_t y, int32_t direction) {
     text_locate(1, 1, TEXT_CURSOR_UNCHANGED);

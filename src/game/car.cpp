@@ -85,7 +85,7 @@ void drive_car(Car& car, const LevelMap& level) {
     }
     if (key_down(KEY_DOWN) != 0) {
         ++car.anim_frame;
-        // A turn in this frame may have left 0 or 5; backing up still goes
+        // Departure: a turn in this frame may have left 0 or 5; backing up still goes
         // away from the front the car shows in this frame.
         move_if_clear(car, level, opposite_direction(direction_in_range(car.direction)));
     }

@@ -2,19 +2,29 @@
 
 #include <charconv>
 
+#include "data/data_paths.h"
 #include "data/digit_font.h"
 #include "data/level_map.h"
 #include "display/canvas.h"
 #include "display/status_line.h"
+#include "platform/clock.h"
 #include "platform/display.h"
+#include "platform/program.h"
+
+void reset_program_state() {
+    level_map = LevelMap{};
+    digit_font = DigitFont{};
+    canvas = Canvas{};
+    block_patterns = BlockPatterns{};
+    framebuffer = nullptr;
+    score = 0;
+}
 
 void start_up(GameState& game) {
-    screen_open(SCREEN_W, SCREEN_H, 8, 0, 0, 0);
-    build_block_patterns();
+    open_display();
     load_level_map(LEVEL_FILE);
     load_digit_font(FONT_FILE);
-    framebuffer = screen_framebuffer();
-    create_canvas();
+    attach_canvas();
     load_sprite_set(game.car_sprites, CAR_FILE);
     load_sprite_set(game.wall_sprites, WALL_FILE);
     load_sprite_set(game.projectile_sprites, PROJECTILE_FILE);
@@ -36,23 +46,26 @@ void draw_score() {
 
 }  // namespace
 
+// The steps are numbered: the comments of the procedures they call, the
+// tests and the benchmark name them by these numbers.
 void run_frame(GameState& game) {
-    drive_car(game.car, level_map);
-    handle_event(game.projectile, game.car, game.event);
-    wrap_car(game.car);
-    screen_lock();
-    clear_canvas();
-    draw_level_map();
-    draw_sprite(game.car_sprites, game.car.direction, game.car.anim_frame, game.car.x, game.car.y);
-    // Drawn before the projectile moves: a blast of this frame shows next frame.
+    Car& car = game.car;
+    drive_car(car, level_map);                                                   // 1
+    handle_event(game.projectile, car, game.event);                              // 2
+    wrap_car(car);                                                               // 3
+    screen_lock();                                                               // 4
+    clear_canvas();                                                              // 5
+    draw_level_map();                                                            // 6
+    draw_sprite(game.car_sprites, car.direction, car.anim_frame, car.x, car.y);  // 7
+    // 8, drawn before the projectile moves: a blast of this frame shows next frame.
     draw_score();
-    update_projectile(game.projectile, level_map, game.projectile_sprites);
-    present_canvas();
-    print_status_line(game.car.x, game.car.y, game.car.direction);
-    screen_unlock(-1, -1);
-    sleep_ms(1, SLEEP_PLAIN);
-    // The plan advances from itself, never from the clock, so frames that
-    // fell behind are caught up back to back.
+    update_projectile(game.projectile, level_map, game.projectile_sprites);  // 9
+    present_canvas();                                                        // 10
+    print_status_line(car.x, car.y, car.direction);                          // 11
+    screen_unlock(-1, -1);                                                   // 12
+    sleep_ms(1, SLEEP_PLAIN);                                                // 13
+    // 14: the plan advances from itself, never from the clock, so frames
+    // that fell behind are caught up back to back.
     game.next_frame_time += FRAME_PERIOD;
 }
 

@@ -8,12 +8,6 @@
 
 inline constexpr double FRAME_PERIOD = 0.1;  // seconds from one planned frame to the next
 
-inline constexpr const char* LEVEL_FILE = "dat\\map\\lev1.dat";
-inline constexpr const char* FONT_FILE = "dat\\font.dat";
-inline constexpr const char* CAR_FILE = "dat\\sprites\\car.dat";
-inline constexpr const char* WALL_FILE = "dat\\sprites\\wall.dat";
-inline constexpr const char* PROJECTILE_FILE = "dat\\sprites\\proj.dat";
-
 inline constexpr int32_t SCORE_X = 60;  // canvas cell of the score's first digit
 inline constexpr int32_t SCORE_Y = 5;
 
@@ -24,9 +18,16 @@ struct GameState {
     double next_frame_time;  // seconds on the scale of clock_seconds
     InputEvent event;        // receives the event poll_event takes, every frame
     SpriteSet car_sprites;
-    SpriteSet wall_sprites;  // loaded and kept; nothing draws it
+    SpriteSet wall_sprites;  // Kept: loaded and never drawn
     SpriteSet projectile_sprites;
 };
+
+// Returns the program-wide state (level_map, digit_font, canvas,
+// block_patterns, the framebuffer pointer and score) to the values it has when
+// the process starts. The game never calls it: it is for whatever runs more
+// than one game in one process (the tests, the replay tool), after resetting
+// the backend.
+void reset_program_state();
 
 // Opens the screen, loads every data file and sets the start values. No
 // result is looked at: start-up always goes on.

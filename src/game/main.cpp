@@ -1,6 +1,6 @@
 // The carblast executable. Command-line arguments are ignored.
 #include "game/frame_loop.h"
-#include "platform/run.h"
+#include "platform/program.h"
 
 int main() {
     platform_run(game_main);

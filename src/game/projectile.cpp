@@ -8,14 +8,16 @@ void handle_event(Projectile& projectile, const Car& car, InputEvent& event) {
     if (poll_event(event) == 0) {
         return;
     }
-    // A release while a shot is in flight is consumed and lost.
+    // Kept: one event a frame, whatever it is, so a release while a shot is
+    // in flight is consumed and lost, and a close request is taken and
+    // dropped here (it only sets the typed-key flag).
     if (event.type == EVENT_KEY_RELEASED && event.scan_code == KEY_CTRL && projectile.life == 0) {
         fire_projectile(projectile, car);
     }
 }
 
 void fire_projectile(Projectile& projectile, const Car& car) {
-    // The car's direction may still be 0 or 5 after a turn in this frame;
+    // Departure: the car's direction may still be 0 or 5 after a turn in this frame;
     // the shot leaves from the front the car is drawn with.
     const int32_t direction = direction_in_range(car.direction);
     projectile.life = PROJECTILE_LIFE;
@@ -47,7 +49,7 @@ void update_projectile(Projectile& projectile, LevelMap& level,
     if (projectile.life <= 0) {
         return;
     }
-    // Always direction 1, frame 1, at the position before this frame's steps.
+    // Kept: always direction 1, frame 1, at the position before this frame's steps.
     draw_sprite(projectile_sprites, DIR_WEST, 1, projectile.x, projectile.y);
     --projectile.life;
     for (int32_t step = 0; step < PROJECTILE_STEPS; ++step) {

@@ -1,6 +1,5 @@
-// Input and clock services: key states by PC set-1 scan code, the queue of
-// input events, a clock in seconds, sleeps, a wait for a typed key and the
-// end of the program.
+// Input service: key states by PC set-1 scan code and the queue of input
+// events.
 //
 // Every backend implements these; all are called from the game's one thread.
 // While the screen is open, the backend samples the keyboard every 10 ms
@@ -51,32 +50,10 @@ struct InputEvent {
 
 inline constexpr int32_t EVENT_RING_CAPACITY = 127;
 
-inline constexpr int32_t SLEEP_PLAIN = 1;  // sleep_ms kind: never cut short by a key
-inline constexpr int32_t WAIT_FOREVER = -1;
-
-int32_t key_down(int32_t code);
 // -1 if the key with that scan code was down at the latest 10 ms sample, else
 // 0; 0 for codes outside 0..127. Called by the game every frame.
+int32_t key_down(int32_t code);
 
-int32_t poll_event(InputEvent& event);
 // -1: the oldest queued event is removed and copied into event; 0: nothing is
 // queued and event is left untouched. The caller owns the record.
-
-double clock_seconds();
-// Seconds from a high-resolution monotonic counter. The origin is arbitrary
-// (it is not the program start); only differences mean anything.
-
-void sleep_ms(int32_t ms, int32_t kind);
-// Sleeps ms milliseconds (0 or less returns at once). Kind SLEEP_PLAIN is the
-// only kind: a key press never cuts it short.
-
-void wait_key(int32_t ms);
-// Waits until the typed-key flag is set, testing at once and then every
-// 50 ms, and clears it. WAIT_FOREVER (-1) waits without a time limit; ms >= 0
-// gives up after about that many milliseconds. The flag is set by every
-// typed character (Esc included), every arrow or other special key and every
-// close request; not by Ctrl, Shift or Alt alone.
-
-[[noreturn]] void end_program(int32_t code);
-// Closes the screen (the window is gone when this returns to the system) and
-// every open file, and ends the process with exit code `code`.
+int32_t poll_event(InputEvent& event);

@@ -56,11 +56,6 @@ bool ring_take(EventRing& ring, InputEvent& event) {
     return true;
 }
 
-void ring_clear(EventRing& ring) {
-    ring.head = 0;
-    ring.count = 0;
-}
-
 bool key_sets_typed_flag(int32_t scan_code) {
     return scan_code != KEY_CTRL && scan_code != KEY_LSHIFT && scan_code != KEY_RSHIFT &&
            scan_code != KEY_ALT;
@@ -117,6 +112,7 @@ int32_t keys_down(const KeyStates& keys, int32_t code) {
     return keys.sampled[static_cast<size_t>(code)] != 0 ? -1 : 0;
 }
 
+// Kept: a key pressed and released between two samples is never seen.
 void keys_sample(KeyStates& keys) {
     if (keys.focused) {
         std::copy(keys.live.begin(), keys.live.end(), keys.sampled.begin());

@@ -27,7 +27,6 @@ struct EventRing {
 // Queues event (subject to the coalescing rule above when ring.coalesce is set).
 void ring_post(EventRing& ring, const InputEvent& event);
 bool ring_take(EventRing& ring, InputEvent& event);  // false when empty
-void ring_clear(EventRing& ring);
 
 struct KeyStates {
     std::array<uint8_t, KEY_CODE_COUNT> live{};     // as the latest key events left them

@@ -11,7 +11,7 @@
 #include <string>
 #include <string_view>
 
-#include "display/canvas.h"
+#include "display/canvas_reader.h"
 
 class DataFilesTest : public ::testing::Test {
   protected:
@@ -42,16 +42,3 @@ class DataFilesTest : public ::testing::Test {
 
     std::filesystem::path folder_;
 };
-
-// The canvas byte at (x, y), and how many canvas bytes are not 0.
-inline uint8_t canvas_at(int32_t x, int32_t y) {
-    return canvas.pixels[static_cast<std::size_t>(y * MAP_W + x)];
-}
-
-inline int32_t nonzero_cells() {
-    int32_t n = 0;
-    for (const uint8_t p : canvas.pixels) {
-        n += p != 0 ? 1 : 0;
-    }
-    return n;
-}

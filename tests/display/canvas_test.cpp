@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "data/level_map.h"
+#include "display/canvas_reader.h"
 #include "platform/display.h"
 #include "platform/headless/headless.h"
 
@@ -16,16 +17,10 @@ class CanvasTest : public ::testing::Test {
   protected:
     void SetUp() override {
         headless_reset();
-        screen_open(SCREEN_W, SCREEN_H, 8, 0, 0, 0);
-        build_block_patterns();
-        framebuffer = screen_framebuffer();
-        create_canvas();
+        start_display();
         level_map = LevelMap{};
     }
 
-    static uint8_t canvas_at(int32_t x, int32_t y) {
-        return canvas.pixels[static_cast<size_t>(y * MAP_W + x)];
-    }
     static uint8_t screen_at(int32_t x, int32_t y) {
         return framebuffer[static_cast<size_t>(y * SCREEN_W + x)];
     }

@@ -7,6 +7,7 @@
 
 #include "platform/display.h"
 #include "platform/text_font.h"
+#include "platform/text_output.h"
 
 // The character whose glyph the cell at (row, column) shows, counted from 1;
 // UNREADABLE when a pixel is neither ink nor paper or no glyph matches.

@@ -10,6 +10,7 @@
 #include "game/frame_loop.h"
 #include "platform/display.h"
 #include "platform/headless/headless.h"
+#include "platform/text_output.h"
 #include "screen_reader.h"
 
 namespace {
@@ -21,10 +22,7 @@ class StatusLineTest : public ::testing::Test {
   protected:
     void SetUp() override {
         headless_reset();
-        screen_open(SCREEN_W, SCREEN_H, 8, 0, 0, 0);
-        build_block_patterns();
-        framebuffer = screen_framebuffer();
-        create_canvas();
+        start_display();
         for (int32_t x = 0; x < MAP_W; ++x) {
             for (int32_t y = 0; y < MAP_H; ++y) {
                 level_cell(level_map, x, y) = SCENE_COLOUR;
@@ -130,7 +128,7 @@ TEST(FrameDisplay, FirstFrameShowsTheStatusLineOverTheLevel) {
     // and nothing is drawn, so the screen is black but for the status line.
     static GameState game;
     headless_reset();
-    level_map = LevelMap{};  // as in a fresh process, whatever ran before
+    reset_program_state();  // as in a fresh process, whatever ran before
     start_up(game);
     run_frame(game);
     const uint8_t* pixels = screen_framebuffer();

@@ -8,7 +8,9 @@
 #include <vector>
 
 #include "game_test_support.h"
+#include "platform/clock.h"
 #include "platform/input.h"
+#include "platform/program.h"
 
 namespace {
 

@@ -184,7 +184,7 @@ TEST_F(GamePlay, AShotFiredWhileTurningLeavesFromTheFrontAsDrawn) {
         int32_t car_direction;
         Projectile projectile;  // after the last frame
     };
-    auto input = [](int64_t ms, int32_t action, int32_t code) {
+    auto input = [](int64_t ms, HeadlessAction action, int32_t code) {
         return HeadlessInput{HEADLESS_START_MS + ms, action, code, 0, 0};
     };
     const std::vector<Case> cases{

@@ -9,6 +9,7 @@
 #include "data/digit_font.h"
 #include "display/canvas.h"
 #include "game/projectile.h"
+#include "platform/clock.h"
 #include "platform/input.h"
 
 void hold_keys(const std::vector<int32_t>& codes) {
@@ -36,17 +37,6 @@ LevelMap walled_level() {
         level_cell(level, MAP_W - 1, y) = FIXTURE_WALL;
     }
     return level;
-}
-
-std::string level_file_text(const LevelMap& level) {
-    std::string text;
-    for (int32_t y = 0; y < MAP_H; ++y) {
-        for (int32_t x = 0; x < MAP_W; ++x) {
-            text += std::to_string(level_cell(level, x, y));
-            text += x + 1 < MAP_W ? "," : "\n";
-        }
-    }
-    return text;
 }
 
 ScratchDir::ScratchDir() {
@@ -122,19 +112,14 @@ void GameTest::start(const LevelMap& level) {
     headless_reset();
     // Program-wide state lives as long as the process; a game started by an
     // earlier test left its traces there.
-    level_map = LevelMap{};
-    digit_font = DigitFont{};
-    canvas = Canvas{};
-    block_patterns = BlockPatterns{};
-    framebuffer = nullptr;
-    score = 0;
+    reset_program_state();
     *game = GameState{};
     start_up(*game);
 }
 
-void GameTest::at(int64_t ms, int32_t action, int32_t code, int64_t stall_ms) {
-    const int32_t char_code = code == KEY_ESC ? 27 : 0;
-    headless_schedule(HeadlessInput{HEADLESS_START_MS + ms, action, code, char_code, stall_ms});
+void GameTest::at(int64_t ms, HeadlessAction action, int32_t code, int64_t stall_ms) {
+    headless_schedule(
+        HeadlessInput{HEADLESS_START_MS + ms, action, code, headless_char_code(code), stall_ms});
 }
 
 FrameRecord GameTest::next_frame() {
@@ -153,8 +138,4 @@ FrameRecord GameTest::next_frame() {
     }
     ADD_FAILURE() << "no frame ran";
     return FrameRecord{game->car, game->projectile, score};
-}
-
-int32_t GameTest::canvas_at(int32_t x, int32_t y) {
-    return canvas.pixels[static_cast<size_t>(y * MAP_W + x)];
 }

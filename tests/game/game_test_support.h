@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "data/level_map.h"
+#include "display/canvas_reader.h"
 #include "game/frame_loop.h"
 #include "platform/headless/headless.h"
 
@@ -31,9 +32,6 @@ void hold_keys(const std::vector<int32_t>& codes);
 LevelMap filled_level(int32_t value);
 // Floor inside a border of FIXTURE_WALL.
 LevelMap walled_level();
-
-// The level as the game's level file: 60 lines of 80 comma-separated numbers.
-std::string level_file_text(const LevelMap& level);
 
 // A fresh directory below the system's temporary directory, removed again by
 // the destructor.
@@ -74,7 +72,7 @@ class GameTest : public ::testing::Test {
     void start(const LevelMap& level);
 
     // Schedules one input at ms after the start-up clock reading.
-    static void at(int64_t ms, int32_t action, int32_t code = 0, int64_t stall_ms = 0);
+    static void at(int64_t ms, HeadlessAction action, int32_t code = 0, int64_t stall_ms = 0);
     // The time at which an input is sampled in good time for frame k (k >= 1),
     // which runs 100 k ms after the start, give or take the 1 ms sleeps.
     static int64_t before_frame(int32_t k) { return 100 * static_cast<int64_t>(k) - 50; }
@@ -82,9 +80,6 @@ class GameTest : public ::testing::Test {
     // Loop iterations until the next frame has run. Fails the test if Esc
     // ends the loop first.
     FrameRecord next_frame();
-
-    // The canvas cell at (x, y) as the last frame drew it.
-    static int32_t canvas_at(int32_t x, int32_t y);
 
     static int64_t now_ms() { return headless_now_ms() - HEADLESS_START_MS; }
     static int64_t frames_run() { return headless_stats().outer_unlocks; }

@@ -11,6 +11,7 @@
 #include "display/canvas.h"
 #include "game/projectile.h"
 #include "game_test_support.h"
+#include "platform/clock.h"
 #include "platform/input.h"
 
 namespace {
@@ -54,7 +55,7 @@ TEST_F(ProjectileTest, HandleEventTakesOneEventAndFiresOnlyOnACtrlRelease) {
         bool fires;
         int32_t left_queued;  // events still queued afterwards
     };
-    auto input = [](int32_t action, int32_t code) {
+    auto input = [](HeadlessAction action, int32_t code) {
         return HeadlessInput{HEADLESS_START_MS, action, code, 0, 0};
     };
     const std::vector<Case> cases{

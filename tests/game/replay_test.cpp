@@ -328,13 +328,20 @@ TEST_F(ReplayProgram, AMalformedScriptRunsNothingAndExitsWithTwo) {
     EXPECT_FALSE(exists("out.jsonl"));
 }
 
-TEST_F(ReplayProgram, BadArgumentsExitWithTwo) {
+TEST_F(ReplayProgram, BadArgumentsExitWith64AndUnusableInputWithTwo) {
     dir->write("ok.txt", "10 end\n");
-    for (const char* arguments :
-         {"--speed 2", "--script", "--script ok.txt --script ok.txt", "--script missing.txt",
-          "--data no-such-directory --trace t.jsonl"}) {
+    const struct {
+        const char* arguments;
+        int exit_code;
+    } cases[] = {{"--speed 2", 64},
+                 {"--script", 64},
+                 {"--script ok.txt --script ok.txt", 64},
+                 {"--script missing.txt", 2},
+                 {"--data no-such-directory --trace t.jsonl", 2}};
+    for (const auto& c : cases) {
+        const char* arguments = c.arguments;
         const ProgramRun r = run(arguments);
-        EXPECT_EQ(r.exit_code, 2) << arguments;
+        EXPECT_EQ(r.exit_code, c.exit_code) << arguments;
         EXPECT_EQ(r.out, "") << arguments;
         EXPECT_NE(r.err.find("carblast-replay: "), std::string::npos) << arguments;
     }
@@ -495,7 +502,7 @@ TEST_F(ReplayProgram, ReportsTheOutcomeTheTraceTheScreenAndTheLevel) {
 
     // Level: the file the game would load, with the hole in it.
     const std::string level_text = read_all(dir->path() / "out.dat");
-    EXPECT_EQ(level_text, level_out_text(level_map));
+    EXPECT_EQ(level_text, level_file_text(level_map));
     EXPECT_EQ(std::count(level_text.begin(), level_text.end(), '\n'), MAP_H);
     const LevelMap blasted = level_map;
     level_map = LevelMap{};

@@ -60,7 +60,7 @@ void schedule_random_play(std::mt19937& rng) {
     for (int64_t t = 0; t < HOUR_MS;) {
         t += gap(rng);
         const int32_t w = what(rng);
-        auto at = [t](int32_t action, int32_t code, int64_t stall_ms = 0) {
+        auto at = [t](HeadlessAction action, int32_t code, int64_t stall_ms = 0) {
             headless_schedule(HeadlessInput{HEADLESS_START_MS + t, action, code, 0, stall_ms});
         };
         if (w < 80) {

@@ -2,9 +2,11 @@
 // where time is exact.
 #include <gtest/gtest.h>
 
+#include "platform/clock.h"
 #include "platform/display.h"
 #include "platform/headless/headless.h"
 #include "platform/input.h"
+#include "platform/program.h"
 
 namespace {
 
@@ -15,7 +17,7 @@ class Headless : public ::testing::Test {
         screen_open(SCREEN_W, SCREEN_H, 8, 0, 0, 0);
     }
 
-    static void at(int64_t ms, int32_t action, int32_t code = 0, int32_t ch = 0,
+    static void at(int64_t ms, HeadlessAction action, int32_t code = 0, int32_t ch = 0,
                    int64_t stall = 0) {
         headless_schedule(HeadlessInput{HEADLESS_START_MS + ms, action, code, ch, stall});
     }

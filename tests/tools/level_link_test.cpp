@@ -15,6 +15,7 @@
 #include <sstream>
 #include <string>
 
+#include "check_run.h"
 #include "data/data_files.h"
 
 namespace {
@@ -151,28 +152,6 @@ TEST(LevelLinkTest, DamagedAndOversizedLinksAreRefused) {
         EXPECT_TRUE(bytes.empty()) << c.name;
         EXPECT_NE(std::string(level_link_message(c.status)).find("link"), std::string::npos);
     }
-}
-
-struct CheckRun {
-    int exit_code;
-    std::string output;
-};
-
-CheckRun run_check(const std::string& arguments) {
-    const std::string command = std::string("'") + CARBLAST_CHECK + "' " + arguments + " 2>&1";
-    CheckRun run{-1, ""};
-    std::FILE* pipe = popen(command.c_str(), "r");
-    if (pipe == nullptr) {
-        return run;
-    }
-    std::array<char, 4096> buffer{};
-    size_t got = 0;
-    while ((got = std::fread(buffer.data(), 1, buffer.size(), pipe)) > 0) {
-        run.output.append(buffer.data(), got);
-    }
-    const int status = pclose(pipe);
-    run.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return run;
 }
 
 class LinkCommandTest : public DataFilesTest {};

@@ -10,30 +10,15 @@
 #include <string>
 #include <vector>
 
+#include "check_run.h"
 #include "data/data_files.h"
 
 namespace {
 
-struct LintRun {
-    int exit_code;
-    std::string output;  // standard output and standard error
-};
+using LintRun = CheckRun;
 
 LintRun run_lint(const std::string& arguments) {
-    const std::string command = std::string("'") + CARBLAST_CHECK + "' lint " + arguments + " 2>&1";
-    LintRun run{-1, ""};
-    std::FILE* pipe = popen(command.c_str(), "r");
-    if (pipe == nullptr) {
-        return run;
-    }
-    std::array<char, 4096> buffer{};
-    size_t got = 0;
-    while ((got = std::fread(buffer.data(), 1, buffer.size(), pipe)) > 0) {
-        run.output.append(buffer.data(), got);
-    }
-    const int status = pclose(pipe);
-    run.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return run;
+    return run_check("lint " + arguments);
 }
 
 using Grid = std::vector<std::vector<std::string>>;

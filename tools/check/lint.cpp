@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "check.h"
+#include "data/data_paths.h"
 #include "data/number_list.h"
-#include "game/frame_loop.h"
 #include "lint_file.h"
 
 namespace {
@@ -158,32 +158,37 @@ bool pointed_at_dat(const std::string& dir) {
     return true;
 }
 
-}  // namespace
-
-int check_lint(int argc, char** argv) {
+// What the command line asked for.
+struct LintOptions {
     std::string data_dir;
     bool strict = false;
     bool verbose = false;
     bool kind_given = false;
     LintKind kind = LINT_LEVEL;
     std::vector<std::string> files;
+};
+
+// Reads the command line into options. Returns -1 when the run goes on, else
+// the exit code to end with (after --help, or a usage error already said).
+int parse_lint_options(int argc, char** argv, LintOptions& options) {
     for (int k = 0; k < argc; ++k) {
         const char* arg = argv[k];
+        const bool data = std::strcmp(arg, "--data") == 0;
         if (std::strcmp(arg, "--strict") == 0) {
-            strict = true;
+            options.strict = true;
         } else if (std::strcmp(arg, "--verbose") == 0 || std::strcmp(arg, "-v") == 0) {
-            verbose = true;
-        } else if (std::strcmp(arg, "--data") == 0 || std::strcmp(arg, "--kind") == 0) {
+            options.verbose = true;
+        } else if (data || std::strcmp(arg, "--kind") == 0) {
             if (k + 1 == argc) {
                 return usage("this option needs a value", arg);
             }
             const char* value = argv[++k];
-            if (arg[2] == 'd') {
-                data_dir = value;
-            } else if (!parse_kind(value, kind)) {
+            if (data) {
+                options.data_dir = value;
+            } else if (!parse_kind(value, options.kind)) {
                 return usage("--kind takes level, font or sprite", value);
             } else {
-                kind_given = true;
+                options.kind_given = true;
             }
         } else if (std::strcmp(arg, "--help") == 0) {
             std::printf("%s\n\n%s", USAGE, HELP);
@@ -191,42 +196,87 @@ int check_lint(int argc, char** argv) {
         } else if (arg[0] == '-' && arg[1] != '\0') {
             return usage("unknown option", arg);
         } else {
-            files.emplace_back(arg);
+            options.files.emplace_back(arg);
         }
     }
+    return -1;
+}
 
+// The files to check: those named, each of the kind --kind gives or its name
+// or content suggests, or else the game's five below --data.
+std::vector<LintTarget> lint_targets(const LintOptions& options) {
     std::vector<LintTarget> targets;
-    if (files.empty() && !data_dir.empty() && pointed_at_dat(data_dir)) {
-        std::fprintf(stderr,
-                     "carblast-check lint: %s holds map/lev1.dat itself: --data names the "
-                     "folder that holds dat/, so say --data %s/..\n",
-                     data_dir.c_str(), data_dir.c_str());
-        return CHECK_CANNOT_OPEN;
-    }
-    if (files.empty()) {
+    if (options.files.empty()) {
         for (const GameFile& file : GAME_FILES) {
-            std::string path = data_dir;
+            std::string path = options.data_dir;
             if (!path.empty() && path.back() != '/') {
                 path += '/';
             }
             path += shown_path(file.path);
             targets.push_back(LintTarget{path, file.kind, file.role, false});
         }
-    } else {
-        for (const std::string& path : files) {
-            LintTarget target{path, kind, LINT_ANY_SPRITE, !kind_given};
-            if (!kind_given && kind_by_name(path, target.kind, target.role)) {
-                target.guessed = false;
-            } else {
-                target.role = role_by_name(path);
-            }
-            targets.push_back(target);
+        return targets;
+    }
+    for (const std::string& path : options.files) {
+        LintTarget target{path, options.kind, LINT_ANY_SPRITE, !options.kind_given};
+        if (!options.kind_given && kind_by_name(path, target.kind, target.role)) {
+            target.guessed = false;
+        } else {
+            target.role = role_by_name(path);
         }
+        targets.push_back(target);
+    }
+    return targets;
+}
+
+// Prints what the check of one readable file found: its notes, with
+// --verbose its kind and counts, then a line a finding.
+void report_target(const LintTarget& target, const LintResult& result, bool verbose) {
+    if (result.cut_short) {
+        std::printf("%s: note: the file is larger than %" PRId64
+                    " bytes; the game reads only that much of it, and the rest as its end\n",
+                    target.path.c_str(), NUMBER_FILE_LIMIT);
+    }
+    if (target.guessed && !result.findings.empty()) {
+        std::printf(
+            "%s: note: judged as %s by its numbers; say --kind level, font or "
+            "sprite if it is not\n",
+            target.path.c_str(), kind_name(target.kind));
+    }
+    if (verbose) {
+        std::printf("%s: checked as %s: %s\n", target.path.c_str(), kind_name(target.kind),
+                    result.errors + result.warnings == 0
+                        ? "no findings"
+                        : (counted(result.errors, "error", "errors") + " and " +
+                           counted(result.warnings, "warning", "warnings"))
+                              .c_str());
+    }
+    for (const LintFinding& finding : result.findings) {
+        std::printf("%s:%d:%d: %s: %s\n", target.path.c_str(), finding.line, finding.column,
+                    finding.severity == LINT_ERROR ? "error" : "warning", finding.message.c_str());
+    }
+}
+
+}  // namespace
+
+int check_lint(int argc, char** argv) {
+    LintOptions options;
+    const int parsed = parse_lint_options(argc, argv, options);
+    if (parsed >= 0) {
+        return parsed;
+    }
+    if (options.files.empty() && !options.data_dir.empty() && pointed_at_dat(options.data_dir)) {
+        std::fprintf(stderr,
+                     "carblast-check lint: %s holds map/lev1.dat itself: --data names the "
+                     "folder that holds dat/, so say --data %s/..\n",
+                     options.data_dir.c_str(), options.data_dir.c_str());
+        return CHECK_CANNOT_OPEN;
     }
 
     bool unreadable = false;
     int32_t errors = 0;
     int32_t warnings = 0;
+    std::vector<LintTarget> targets = lint_targets(options);
     for (LintTarget& target : targets) {
         const LintResult result =
             lint_path(target.path.c_str(), target.guessed, target.kind, target.role);
@@ -236,30 +286,7 @@ int check_lint(int argc, char** argv) {
             unreadable = true;
             continue;
         }
-        if (result.cut_short) {
-            std::printf("%s: note: the file is larger than %" PRId64
-                        " bytes; the game reads only that much of it, and the rest as its end\n",
-                        target.path.c_str(), NUMBER_FILE_LIMIT);
-        }
-        if (target.guessed && !result.findings.empty()) {
-            std::printf(
-                "%s: note: judged as %s by its numbers; say --kind level, font or "
-                "sprite if it is not\n",
-                target.path.c_str(), kind_name(target.kind));
-        }
-        if (verbose) {
-            std::printf("%s: checked as %s: %s\n", target.path.c_str(), kind_name(target.kind),
-                        result.errors + result.warnings == 0
-                            ? "no findings"
-                            : (counted(result.errors, "error", "errors") + " and " +
-                               counted(result.warnings, "warning", "warnings"))
-                                  .c_str());
-        }
-        for (const LintFinding& finding : result.findings) {
-            std::printf("%s:%d:%d: %s: %s\n", target.path.c_str(), finding.line, finding.column,
-                        finding.severity == LINT_ERROR ? "error" : "warning",
-                        finding.message.c_str());
-        }
+        report_target(target, result, options.verbose);
         errors += result.errors;
         warnings += result.warnings;
     }
@@ -267,7 +294,7 @@ int check_lint(int argc, char** argv) {
         std::printf("carblast-check lint: %s and %s%s\n",
                     counted(errors, "error", "errors").c_str(),
                     counted(warnings, "warning", "warnings").c_str(),
-                    strict && warnings > 0 ? " (--strict counts warnings as errors)" : "");
+                    options.strict && warnings > 0 ? " (--strict counts warnings as errors)" : "");
     }
     if (std::fflush(stdout) != 0 || std::ferror(stdout) != 0) {
         std::fprintf(stderr, "carblast-check lint: cannot write the report: %s\n",
@@ -277,5 +304,5 @@ int check_lint(int argc, char** argv) {
     if (unreadable) {
         return CHECK_CANNOT_OPEN;
     }
-    return errors > 0 || (strict && warnings > 0) ? LINT_FOUND_ERRORS : CHECK_OK;
+    return errors > 0 || (options.strict && warnings > 0) ? LINT_FOUND_ERRORS : CHECK_OK;
 }

@@ -164,6 +164,9 @@ bool scan_file(NumberListReader& reader, Scan& scan) {
     return reader.rewind();
 }
 
+// The kind of a file nobody named: a sprite when its first three numbers are
+// a header inside the record and the count fits it best, otherwise the nearer
+// of a level's and a font's count.
 LintKind guessed_kind(const Scan& scan) {
     const int64_t n = scan.numbers;
     const auto distance = [n](int64_t expected) {
@@ -606,16 +609,6 @@ struct Linter {
 };
 
 }  // namespace
-
-bool guess_lint_kind(const char* path, LintKind& kind) {
-    NumberListReader reader;
-    Scan scan;
-    if (!reader.open(path) || !scan_file(reader, scan)) {
-        return false;
-    }
-    kind = guessed_kind(scan);
-    return true;
-}
 
 LintResult lint_file(const char* path, LintKind kind, LintRole role) {
     return lint_path(path, false, kind, role);

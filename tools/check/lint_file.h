@@ -47,11 +47,6 @@ struct LintResult {
 // one closing line.
 inline constexpr int32_t LINT_LISTED_PER_KIND = 10;
 
-// The kind of a file nobody named: a sprite when its first three numbers are
-// a header inside the record and the count fits it best, otherwise the nearer
-// of a level's and a font's count. False when the file cannot be opened.
-bool guess_lint_kind(const char* path, LintKind& kind);
-
 LintResult lint_file(const char* path, LintKind kind, LintRole role);
 
 // Guesses the kind (when `guess`) and judges the file with one open of it.

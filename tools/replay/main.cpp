@@ -24,9 +24,9 @@
 #include <string_view>
 
 #include "carblast_version.h"
+#include "data/data_paths.h"
 #include "data/level_map.h"
 #include "data/number_list.h"
-#include "game/frame_loop.h"
 #include "output_file.h"
 #include "platform/display.h"
 #include "replay_run.h"
@@ -64,12 +64,19 @@ constexpr const char* HELP =
     "KEY: Esc, Ctrl, Up, Down, Left, Right, KP8, KP2, KP4, KP6 or a scan code\n"
     "0 to 127. Blank lines and lines starting with # are ignored.\n"
     "\n"
-    "Exit codes: 0 done, 1 an output could not be written, 2 bad arguments,\n"
-    "script or data folder (nothing run). See carblast-replay(1).\n";
+    "Exit codes: 0 done, 1 an output could not be written, 2 a script that\n"
+    "cannot be read or parsed or a data folder that cannot be entered, 64 wrong\n"
+    "arguments (nothing run in either case). See carblast-replay(1).\n";
+
+// Exit codes, as carblast-check has them: 2 for input that cannot be used
+// (a script that cannot be read or parsed, a data folder that cannot be
+// entered), 64 (EX_USAGE) for arguments the tool does not take.
+constexpr int REPLAY_BAD_INPUT = 2;
+constexpr int REPLAY_USAGE = 64;
 
 int usage_error(const std::string& message) {
     std::fprintf(stderr, "carblast-replay: %s\n%s", message.c_str(), USAGE);
-    return 2;
+    return REPLAY_USAGE;
 }
 
 // Output paths are taken from the directory the tool was started in, not
@@ -188,10 +195,10 @@ void show_progress(void* context, int64_t now_ms, int64_t end_ms, int64_t frames
     line.shown = true;
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
-    Options options;
+// Reads the command line into options. Returns -1 when the run goes on, else
+// the exit code to end with (after --help or --version, or a usage error
+// already said).
+int parse_options(int argc, char** argv, Options& options) {
     for (int i = 1; i < argc; ++i) {
         const std::string_view arg = argv[i];
         if (arg == "--help" || arg == "-h") {
@@ -225,22 +232,63 @@ int main(int argc, char** argv) {
         }
         *slot = argv[++i];
     }
+    return -1;
+}
 
-    ReplayScript script;
-    if (options.script) {
-        std::string text;
+// Reads and parses the script at path; false, with the message said, when
+// it cannot be read or has a fault.
+bool load_script(const std::string& path, ReplayScript& script) {
+    std::string text;
+    std::string why;
+    if (!read_script(path, text, why)) {
+        std::fprintf(stderr, "carblast-replay: %s: cannot read the script: %s\n", path.c_str(),
+                     why.c_str());
+        return false;
+    }
+    ScriptError error;
+    if (!parse_replay_script(text, script, error)) {
+        std::fprintf(stderr, "carblast-replay: %s:%d:%d: %s\n", path.c_str(), error.line,
+                     error.column, error.message.c_str());
+        return false;
+    }
+    return true;
+}
+
+// The outputs that are written after the run: the picture and the level.
+// 0, or 1 when one of them could not be written.
+int write_picture_and_level(const Options& options, const std::optional<std::string>& png,
+                            const std::optional<std::string>& level_out) {
+    int status = 0;
+    if (png) {
+        std::string error;
+        if (!write_screen_png(png->c_str(), screen_framebuffer(), error)) {
+            std::fprintf(stderr, "carblast-replay: %s: cannot write the picture: %s\n",
+                         options.png->c_str(), error.c_str());
+            status = 1;
+        }
+    }
+    if (level_out) {
         std::string why;
-        if (!read_script(*options.script, text, why)) {
-            std::fprintf(stderr, "carblast-replay: %s: cannot read the script: %s\n",
-                         options.script->c_str(), why.c_str());
-            return 2;
+        if (!write_output(*level_out, level_file_text(level_map), why)) {
+            std::fprintf(stderr, "carblast-replay: %s: cannot write the level: %s\n",
+                         options.level_out->c_str(), why.c_str());
+            status = 1;
         }
-        ScriptError error;
-        if (!parse_replay_script(text, script, error)) {
-            std::fprintf(stderr, "carblast-replay: %s:%d:%d: %s\n", options.script->c_str(),
-                         error.line, error.column, error.message.c_str());
-            return 2;
-        }
+    }
+    return status;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    Options options;
+    const int parsed = parse_options(argc, argv, options);
+    if (parsed >= 0) {
+        return parsed;
+    }
+    ReplayScript script;
+    if (options.script && !load_script(*options.script, script)) {
+        return REPLAY_BAD_INPUT;
     }
 
     const std::optional<std::string> trace_path =
@@ -252,7 +300,7 @@ int main(int argc, char** argv) {
     if (options.data && chdir(options.data->c_str()) != 0) {
         std::fprintf(stderr, "carblast-replay: %s: cannot enter the data directory: %s\n",
                      options.data->c_str(), std::strerror(errno));
-        return 2;
+        return REPLAY_BAD_INPUT;
     }
     warn_about_data_files();
     OutputFile trace;
@@ -283,21 +331,8 @@ int main(int argc, char** argv) {
         }
     }
     std::printf("%s\n", outcome_json(outcome).c_str());
-    if (png) {
-        std::string error;
-        if (!write_screen_png(png->c_str(), screen_framebuffer(), error)) {
-            std::fprintf(stderr, "carblast-replay: %s: cannot write the picture: %s\n",
-                         options.png->c_str(), error.c_str());
-            status = 1;
-        }
-    }
-    if (level_out) {
-        std::string why;
-        if (!write_output(*level_out, level_out_text(level_map), why)) {
-            std::fprintf(stderr, "carblast-replay: %s: cannot write the level: %s\n",
-                         options.level_out->c_str(), why.c_str());
-            status = 1;
-        }
+    if (write_picture_and_level(options, png, level_out) != 0) {
+        status = 1;
     }
     if (std::fflush(stdout) != 0) {
         status = 1;

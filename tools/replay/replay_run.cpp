@@ -14,6 +14,7 @@
 #include "platform/display.h"
 #include "platform/headless/headless.h"
 #include "platform/input.h"
+#include "platform/program.h"
 #include "platform/vga_palette.h"
 
 namespace {
@@ -37,11 +38,6 @@ HeadlessAction headless_action(ReplayAction action) {
         default:
             return HEADLESS_STALL;
     }
-}
-
-// The character a key types: only Esc of the keys a script names has one.
-int32_t char_code_of(int32_t scan_code) {
-    return scan_code == KEY_ESC ? 27 : 0;
 }
 
 // The first sample at or after ms: the clock starts on a sample.
@@ -85,10 +81,7 @@ ReplayOutcome run_replay(const ReplayScript* script, std::FILE* trace,
     // Everything a previous run in this process left behind goes: the
     // backend, and the program-wide state that start-up does not set.
     headless_reset();
-    level_map = LevelMap{};
-    digit_font = DigitFont{};
-    canvas = Canvas{};
-    score = 0;
+    reset_program_state();
     // The game state is large for a stack; like the entry procedure's, it
     // lives as long as the program.
     static GameState game;
@@ -103,7 +96,7 @@ ReplayOutcome run_replay(const ReplayScript* script, std::FILE* trace,
                 break;  // the run is over there: what follows never takes effect
             }
             headless_schedule(HeadlessInput{start + entry.at_ms, headless_action(entry.action),
-                                            entry.scan_code, char_code_of(entry.scan_code),
+                                            entry.scan_code, headless_char_code(entry.scan_code),
                                             entry.stall_ms});
         }
     }
@@ -151,18 +144,6 @@ std::string outcome_json(const ReplayOutcome& outcome) {
     append_state(out, outcome.car, outcome.projectile, outcome.score);
     out += "}";
     return out;
-}
-
-std::string level_out_text(const LevelMap& level) {
-    std::string text;
-    text.reserve(static_cast<size_t>(MAP_W * MAP_H) * 4);
-    for (int32_t y = 0; y < MAP_H; ++y) {
-        for (int32_t x = 0; x < MAP_W; ++x) {
-            text += std::to_string(level_cell(level, x, y));
-            text += x + 1 < MAP_W ? ',' : '\n';
-        }
-    }
-    return text;
 }
 
 bool write_screen_png(const char* path, const uint8_t* pixels, std::string& error) {

@@ -50,9 +50,6 @@ ReplayOutcome run_replay(const ReplayScript* script, std::FILE* trace,
 // {"frames":N,"ended_by":"esc"|"end","time_ms":T,"car":{...},"projectile":{...},"score":N}
 std::string outcome_json(const ReplayOutcome& outcome);
 
-// The level as a level file: 60 lines of 80 comma-separated numbers.
-std::string level_out_text(const LevelMap& level);
-
 // The 640 x 480 framebuffer as an 8-bit indexed PNG with the VGA palette,
 // written as output_file.h writes outputs ("-" is standard output). False
 // with a reason in `error` when the file cannot be written.

@@ -128,7 +128,8 @@ bool fail(ScriptError& error, int32_t line, int32_t column, std::string message)
     return false;
 }
 
-// A time or a length in milliseconds.
+// A time or a length in milliseconds. Kept: up to 2147483647, however long
+// such a run takes.
 bool parse_ms(const Token& token, const char* what, int32_t line, int64_t& ms, ScriptError& error) {
     ms = decimal_value(token.text, REPLAY_MAX_MS);
     if (ms >= 0) {
@@ -155,6 +156,102 @@ int32_t replay_key_code(std::string_view word) {
     return static_cast<int32_t>(code);
 }
 
+namespace {
+
+// The line that starts at pos; pos moves past its end. LF, CR LF and a lone
+// CR each end a line, as in the data files.
+std::string_view next_line(std::string_view text, size_t& pos) {
+    size_t end = text.find_first_of("\r\n", pos);
+    if (end == std::string_view::npos) {
+        end = text.size();
+    }
+    const std::string_view line = text.substr(pos, end - pos);
+    pos = end + 1;
+    if (end < text.size() && text[end] == '\r' && pos < text.size() && text[pos] == '\n') {
+        ++pos;
+    }
+    return line;
+}
+
+// The action the entry's second word names.
+bool parse_action(const Token& verb, int32_t line_number, ReplayEntry& entry, ScriptError& error) {
+    for (const ActionName& a : ACTION_NAMES) {
+        if (verb.text == a.name) {
+            entry.action = a.action;
+            return true;
+        }
+    }
+    return fail(error, line_number, verb.column,
+                "unknown entry " + quoted(verb.text) +
+                    " (expected press, release, repeat, pointer, close, focus-lost, "
+                    "focus-gained, stall or end)");
+}
+
+// The word after the action where it takes one (a key, a stall's length);
+// `used` becomes the number of words the entry takes.
+bool parse_argument(const std::vector<Token>& tokens, std::string_view line, int32_t line_number,
+                    ReplayEntry& entry, size_t& used, ScriptError& error) {
+    const Token& verb = tokens[1];
+    used = 2;
+    if (entry.action == REPLAY_PRESS || entry.action == REPLAY_RELEASE ||
+        entry.action == REPLAY_REPEAT) {
+        if (tokens.size() < 3) {
+            return fail(error, line_number, position_of(line.size()),
+                        "missing the key after " + quoted(verb.text));
+        }
+        entry.scan_code = replay_key_code(tokens[2].text);
+        if (entry.scan_code < 0) {
+            return fail(error, line_number, tokens[2].column,
+                        "unknown key " + quoted(tokens[2].text) +
+                            " (expected Esc, Ctrl, Up, Down, Left, Right, KP8, KP2, KP4, "
+                            "KP6 or a scan code 0 to 127)");
+        }
+        used = 3;
+    } else if (entry.action == REPLAY_STALL) {
+        if (tokens.size() < 3) {
+            return fail(error, line_number, position_of(line.size()),
+                        "missing the stall's length in milliseconds");
+        }
+        if (!parse_ms(tokens[2], "a stall length", line_number, entry.stall_ms, error)) {
+            return false;
+        }
+        used = 3;
+    }
+    return true;
+}
+
+// One entry from the words of its line, which are not a comment.
+bool parse_entry(const std::vector<Token>& tokens, std::string_view line, int32_t line_number,
+                 int64_t previous_ms, int32_t previous_line, ReplayEntry& entry,
+                 ScriptError& error) {
+    entry = ReplayEntry{0, REPLAY_END, 0, 0, line_number};
+    if (!parse_ms(tokens[0], "a time", line_number, entry.at_ms, error)) {
+        return false;
+    }
+    if (entry.at_ms < previous_ms) {
+        return fail(error, line_number, tokens[0].column,
+                    "time " + std::to_string(entry.at_ms) + " ms is earlier than " +
+                        std::to_string(previous_ms) + " ms on line " +
+                        std::to_string(previous_line) + "; times must not decrease");
+    }
+    if (tokens.size() < 2) {
+        return fail(error, line_number, position_of(line.size()),
+                    "missing the entry after the time");
+    }
+    size_t used = 2;
+    if (!parse_action(tokens[1], line_number, entry, error) ||
+        !parse_argument(tokens, line, line_number, entry, used, error)) {
+        return false;
+    }
+    if (tokens.size() > used) {
+        return fail(error, line_number, tokens[used].column,
+                    "unexpected " + quoted(tokens[used].text) + " after the entry");
+    }
+    return true;
+}
+
+}  // namespace
+
 bool parse_replay_script(std::string_view text, ReplayScript& script, ScriptError& error) {
     script.entries.clear();
     int64_t previous_ms = 0;
@@ -162,16 +259,7 @@ bool parse_replay_script(std::string_view text, ReplayScript& script, ScriptErro
     int32_t line_number = 0;
     size_t pos = 0;
     while (pos < text.size()) {
-        // LF, CR LF and a lone CR each end a line, as in the data files.
-        size_t end = text.find_first_of("\r\n", pos);
-        if (end == std::string_view::npos) {
-            end = text.size();
-        }
-        const std::string_view line = text.substr(pos, end - pos);
-        pos = end + 1;
-        if (end < text.size() && text[end] == '\r' && pos < text.size() && text[pos] == '\n') {
-            ++pos;
-        }
+        const std::string_view line = next_line(text, pos);
         if (line_number < INT32_MAX) {
             ++line_number;
         }
@@ -179,64 +267,9 @@ bool parse_replay_script(std::string_view text, ReplayScript& script, ScriptErro
         if (tokens.empty() || tokens[0].text.front() == '#') {
             continue;
         }
-
-        ReplayEntry entry{0, REPLAY_END, 0, 0, line_number};
-        if (!parse_ms(tokens[0], "a time", line_number, entry.at_ms, error)) {
+        ReplayEntry entry{};
+        if (!parse_entry(tokens, line, line_number, previous_ms, previous_line, entry, error)) {
             return false;
-        }
-        if (entry.at_ms < previous_ms) {
-            return fail(error, line_number, tokens[0].column,
-                        "time " + std::to_string(entry.at_ms) + " ms is earlier than " +
-                            std::to_string(previous_ms) + " ms on line " +
-                            std::to_string(previous_line) + "; times must not decrease");
-        }
-        if (tokens.size() < 2) {
-            return fail(error, line_number, position_of(line.size()),
-                        "missing the entry after the time");
-        }
-        const Token& verb = tokens[1];
-        bool known = false;
-        for (const ActionName& a : ACTION_NAMES) {
-            if (verb.text == a.name) {
-                entry.action = a.action;
-                known = true;
-            }
-        }
-        if (!known) {
-            return fail(error, line_number, verb.column,
-                        "unknown entry " + quoted(verb.text) +
-                            " (expected press, release, repeat, pointer, close, focus-lost, "
-                            "focus-gained, stall or end)");
-        }
-
-        size_t used = 2;
-        if (entry.action == REPLAY_PRESS || entry.action == REPLAY_RELEASE ||
-            entry.action == REPLAY_REPEAT) {
-            if (tokens.size() < 3) {
-                return fail(error, line_number, position_of(line.size()),
-                            "missing the key after " + quoted(verb.text));
-            }
-            entry.scan_code = replay_key_code(tokens[2].text);
-            if (entry.scan_code < 0) {
-                return fail(error, line_number, tokens[2].column,
-                            "unknown key " + quoted(tokens[2].text) +
-                                " (expected Esc, Ctrl, Up, Down, Left, Right, KP8, KP2, KP4, "
-                                "KP6 or a scan code 0 to 127)");
-            }
-            used = 3;
-        } else if (entry.action == REPLAY_STALL) {
-            if (tokens.size() < 3) {
-                return fail(error, line_number, position_of(line.size()),
-                            "missing the stall's length in milliseconds");
-            }
-            if (!parse_ms(tokens[2], "a stall length", line_number, entry.stall_ms, error)) {
-                return false;
-            }
-            used = 3;
-        }
-        if (tokens.size() > used) {
-            return fail(error, line_number, tokens[used].column,
-                        "unexpected " + quoted(tokens[used].text) + " after the entry");
         }
         previous_ms = entry.at_ms;
         previous_line = line_number;

@@ -8,10 +8,11 @@
 #include <vector>
 
 #include "platform/changed_rows.h"
+#include "platform/clock.h"
 #include "platform/display.h"
 #include "platform/input.h"
 #include "platform/input_state.h"
-#include "platform/run.h"
+#include "platform/program.h"
 #include "platform/text_output.h"
 
 namespace {
@@ -105,13 +106,12 @@ void headless_reset() {
     h = Headless{};
 }
 
-void headless_schedule(const HeadlessInput& input) {
-    state().script.push_back(input);
+int32_t headless_char_code(int32_t scan_code) {
+    return scan_code == KEY_ESC ? 27 : 0;
 }
 
-int32_t headless_pending() {
-    const Headless& h = state();
-    return static_cast<int32_t>(h.script.size() - h.next_input);
+void headless_schedule(const HeadlessInput& input) {
+    state().script.push_back(input);
 }
 
 int64_t headless_now_ms() {

@@ -24,8 +24,8 @@ enum HeadlessAction : int32_t {
 };
 
 struct HeadlessInput {
-    int64_t at_ms;      // virtual time (HEADLESS_START_MS is the first reading)
-    int32_t action;     // a HeadlessAction
+    int64_t at_ms;  // virtual time (HEADLESS_START_MS is the first reading)
+    HeadlessAction action;
     int32_t scan_code;  // key actions: PC set-1 code
     int32_t char_code;  // key presses and repeats: the character typed, or 0
     int64_t stall_ms;   // HEADLESS_STALL: how long the process is held up
@@ -47,12 +47,13 @@ struct HeadlessStats {
 // framebuffer all 0, no key down, nothing queued, no script, counters 0.
 void headless_reset();
 
+// The character a scripted key types: Esc types 27, and no other key a
+// script or a test names types one.
+int32_t headless_char_code(int32_t scan_code);
+
 // Appends one scripted input. Times must not decrease from call to call; an
 // entry earlier than the last one is taken at the same sample as that one.
 void headless_schedule(const HeadlessInput& input);
-
-// Scripted inputs not yet applied.
-int32_t headless_pending();
 
 int64_t headless_now_ms();
 const HeadlessStats& headless_stats();

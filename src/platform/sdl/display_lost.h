@@ -1,4 +1,4 @@
-// The display going away: when the X server dies or the window is destroyed
+// Departure: the display going away: when the X server dies or the window is destroyed
 // behind the game's back, the game says so in one sentence on stderr and
 // ends with exit code 1, at start-up or later, instead of Xlib's raw report
 // or a crash inside the graphics libraries.

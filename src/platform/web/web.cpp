@@ -19,10 +19,12 @@
 #include <cstring>
 
 #include "platform/changed_rows.h"
+#include "platform/clock.h"
 #include "platform/display.h"
 #include "platform/input.h"
 #include "platform/input_state.h"
-#include "platform/run.h"
+#include "platform/pc_keys.h"
+#include "platform/program.h"
 #include "platform/text_output.h"
 #include "platform/vga_palette.h"
 
@@ -158,51 +160,11 @@ Web& state() {
 
 // ---- keyboard ----
 
-struct KeyName {
-    const char* code;  // KeyboardEvent.code: the key's place, whatever the layout
-    int32_t scan_code;
-};
-
-// KeyboardEvent.code -> PC set-1 code. The keypad's keys have their own codes
-// whatever the NumLock state, so 8, 4, 6 and 2 always drive like the arrows.
-// Keys that set 1 gives an E0 prefix share the code of their plain twin.
-// clang-format off
-constexpr KeyName KEY_NAMES[] = {
-    {"Escape", 1}, {"Digit1", 2}, {"Digit2", 3}, {"Digit3", 4},
-    {"Digit4", 5}, {"Digit5", 6}, {"Digit6", 7}, {"Digit7", 8},
-    {"Digit8", 9}, {"Digit9", 10}, {"Digit0", 11}, {"Minus", 12},
-    {"Equal", 13}, {"Backspace", 14}, {"Tab", 15}, {"KeyQ", 16},
-    {"KeyW", 17}, {"KeyE", 18}, {"KeyR", 19}, {"KeyT", 20},
-    {"KeyY", 21}, {"KeyU", 22}, {"KeyI", 23}, {"KeyO", 24},
-    {"KeyP", 25}, {"BracketLeft", 26}, {"BracketRight", 27}, {"Enter", 28},
-    {"NumpadEnter", 28}, {"ControlLeft", 29}, {"ControlRight", 29}, {"KeyA", 30},
-    {"KeyS", 31}, {"KeyD", 32}, {"KeyF", 33}, {"KeyG", 34},
-    {"KeyH", 35}, {"KeyJ", 36}, {"KeyK", 37}, {"KeyL", 38},
-    {"Semicolon", 39}, {"Quote", 40}, {"Backquote", 41}, {"ShiftLeft", 42},
-    {"Backslash", 43}, {"KeyZ", 44}, {"KeyX", 45}, {"KeyC", 46},
-    {"KeyV", 47}, {"KeyB", 48}, {"KeyN", 49}, {"KeyM", 50},
-    {"Comma", 51}, {"Period", 52}, {"Slash", 53}, {"NumpadDivide", 53},
-    {"ShiftRight", 54}, {"NumpadMultiply", 55}, {"AltLeft", 56}, {"AltRight", 56},
-    {"Space", 57}, {"CapsLock", 58}, {"F1", 59}, {"F2", 60},
-    {"F3", 61}, {"F4", 62}, {"F5", 63}, {"F6", 64},
-    {"F7", 65}, {"F8", 66}, {"F9", 67}, {"F10", 68},
-    {"NumLock", 69}, {"ScrollLock", 70}, {"Numpad7", 71}, {"Home", 71},
-    {"Numpad8", 72}, {"ArrowUp", 72}, {"Numpad9", 73}, {"PageUp", 73},
-    {"NumpadSubtract", 74}, {"Numpad4", 75}, {"ArrowLeft", 75}, {"Numpad5", 76},
-    {"Numpad6", 77}, {"ArrowRight", 77}, {"NumpadAdd", 78}, {"Numpad1", 79},
-    {"End", 79}, {"Numpad2", 80}, {"ArrowDown", 80}, {"Numpad3", 81},
-    {"PageDown", 81}, {"Numpad0", 82}, {"Insert", 82}, {"NumpadDecimal", 83},
-    {"Delete", 83}, {"IntlBackslash", 86}, {"F11", 87}, {"F12", 88},
-    {"PrintScreen", 55}, {"MetaLeft", 91}, {"MetaRight", 92}, {"ContextMenu", 93},
-    {"IntlRo", 115}, {"IntlYen", 125},
-};
-// clang-format on
-
 // 0 for a key that set 1 has no code for (media keys, browser keys...).
 int32_t scan_code_of(const char* code) {
-    for (const KeyName& name : KEY_NAMES) {
-        if (std::strcmp(name.code, code) == 0) {
-            return name.scan_code;
+    for (const PcKey& key : PC_KEYS) {
+        if (key.dom_code != nullptr && std::strcmp(key.dom_code, code) == 0) {
+            return key.set1;
         }
     }
     return 0;
@@ -215,11 +177,15 @@ int32_t char_code_of(const EmscriptenKeyboardEvent& event) {
     if (first >= 0x20 && first < 0x7F && event.key[1] == '\0') {
         return first;
     }
-    constexpr KeyName CONTROL_CHARACTERS[] = {
+    struct ControlCharacter {
+        const char* code;  // KeyboardEvent.code
+        int32_t char_code;
+    };
+    constexpr ControlCharacter CONTROL_CHARACTERS[] = {
         {"Escape", 27}, {"Enter", 13}, {"NumpadEnter", 13}, {"Backspace", 8}, {"Tab", 9}};
-    for (const KeyName& name : CONTROL_CHARACTERS) {
-        if (std::strcmp(name.code, event.code) == 0) {
-            return name.scan_code;
+    for (const ControlCharacter& control : CONTROL_CHARACTERS) {
+        if (std::strcmp(control.code, event.code) == 0) {
+            return control.char_code;
         }
     }
     return 0;

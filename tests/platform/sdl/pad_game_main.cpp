@@ -2,7 +2,7 @@
 // the command file named by the one argument (see pad_driver.h).
 #include "game/frame_loop.h"
 #include "pad_driver.h"
-#include "platform/run.h"
+#include "platform/program.h"
 
 int main(int argc, char** argv) {
     if (argc > 1) {

@@ -14,9 +14,10 @@
 #include <cstdio>
 
 #include "pad_driver.h"
+#include "platform/clock.h"
 #include "platform/display.h"
 #include "platform/input.h"
-#include "platform/run.h"
+#include "platform/program.h"
 
 namespace {
 

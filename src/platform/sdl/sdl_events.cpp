@@ -1,0 +1,252 @@
+// The window backend's input service: window-system events and controllers
+// turned into key states and queued events.
+#include "platform/input.h"
+#include "platform/input_state.h"
+#include "platform/sdl/keymap.h"
+#include "platform/sdl/pad_map.h"
+#include "platform/sdl/sdl_shared.h"
+
+namespace sdl_backend {
+
+namespace {
+
+void queue_event(Shared& s, Window& w, const InputEvent& event) {
+    if (w.pending_count == PENDING_CAPACITY) {
+        const std::lock_guard<std::mutex> screen_guard(s.screen);
+        publish_pending(s, w);
+    }
+    w.pending[static_cast<size_t>(w.pending_count)] = event;
+    ++w.pending_count;
+}
+
+PadReading read_pad(SDL_GameController* pad) {
+    const auto button = [pad](SDL_GameControllerButton b) {
+        return SDL_GameControllerGetButton(pad, b) != 0;
+    };
+    PadReading r;
+    r.dpad_up = button(SDL_CONTROLLER_BUTTON_DPAD_UP);
+    r.dpad_down = button(SDL_CONTROLLER_BUTTON_DPAD_DOWN);
+    r.dpad_left = button(SDL_CONTROLLER_BUTTON_DPAD_LEFT);
+    r.dpad_right = button(SDL_CONTROLLER_BUTTON_DPAD_RIGHT);
+    r.fire = button(SDL_CONTROLLER_BUTTON_A) || button(SDL_CONTROLLER_BUTTON_B) ||
+             button(SDL_CONTROLLER_BUTTON_X) || button(SDL_CONTROLLER_BUTTON_Y) ||
+             button(SDL_CONTROLLER_BUTTON_LEFTSHOULDER) ||
+             button(SDL_CONTROLLER_BUTTON_RIGHTSHOULDER);
+    r.quit = button(SDL_CONTROLLER_BUTTON_START) || button(SDL_CONTROLLER_BUTTON_BACK);
+    r.stick_x = SDL_GameControllerGetAxis(pad, SDL_CONTROLLER_AXIS_LEFTX);
+    r.stick_y = SDL_GameControllerGetAxis(pad, SDL_CONTROLLER_AXIS_LEFTY);
+    return r;
+}
+
+void pad_added(Window& w, int32_t device_index) {
+    const SDL_JoystickID id = SDL_JoystickGetDeviceInstanceID(device_index);
+    for (SDL_GameController* pad : w.pads) {
+        if (pad != nullptr && SDL_JoystickInstanceID(SDL_GameControllerGetJoystick(pad)) == id) {
+            return;  // already open
+        }
+    }
+    for (SDL_GameController*& pad : w.pads) {
+        if (pad == nullptr) {
+            pad = SDL_GameControllerOpen(device_index);
+            return;
+        }
+    }
+}
+
+void pad_removed(Window& w, SDL_JoystickID id) {
+    for (SDL_GameController*& pad : w.pads) {
+        if (pad != nullptr && SDL_JoystickInstanceID(SDL_GameControllerGetJoystick(pad)) == id) {
+            SDL_GameControllerClose(pad);
+            pad = nullptr;
+        }
+    }
+}
+
+void queue_pointer_move(Shared& s, Window& w, int32_t x, int32_t y) {
+    const FramebufferPoint p = pointer_point(w, x, y);
+    // The ring folds a move into a move that waits as its newest event.
+    queue_event(s, w, InputEvent{EVENT_POINTER_MOVED, 0, 0, p.x, p.y});
+}
+
+void handle_key(Shared& s, Window& w, const SDL_KeyboardEvent& key) {
+    const int32_t code = pc_scan_code(key.keysym.scancode);
+    if (key.type == SDL_KEYUP) {
+        queue_event(s, w, InputEvent{EVENT_KEY_RELEASED, code, 0, 0, 0});
+        return;
+    }
+    const int32_t type = key.repeat != 0 ? EVENT_KEY_REPEATED : EVENT_KEY_PRESSED;
+    queue_event(s, w, InputEvent{type, code, typed_char(key.keysym.sym, key.keysym.mod), 0, 0});
+    const bool enter = key.keysym.sym == SDLK_RETURN || key.keysym.sym == SDLK_KP_ENTER;
+    if (key.repeat == 0 &&
+        (key.keysym.sym == SDLK_F11 || (enter && (key.keysym.mod & KMOD_ALT) != 0))) {
+        // The toggle keys reach the game as well, like any other key.
+        toggle_fullscreen(w);
+    }
+}
+
+void handle_window_event(Shared& s, Window& w, const SDL_WindowEvent& window) {
+    switch (window.event) {
+        case SDL_WINDOWEVENT_FOCUS_GAINED:
+            queue_event(s, w, InputEvent{EVENT_FOCUS_GAINED, 0, 0, 0, 0});
+            break;
+        case SDL_WINDOWEVENT_FOCUS_LOST:
+            queue_event(s, w, InputEvent{EVENT_FOCUS_LOST, 0, 0, 0, 0});
+            break;
+        case SDL_WINDOWEVENT_ENTER:
+            queue_event(s, w, InputEvent{EVENT_POINTER_ENTERED, 0, 0, 0, 0});
+            break;
+        case SDL_WINDOWEVENT_LEAVE:
+            queue_event(s, w, InputEvent{EVENT_POINTER_LEFT, 0, 0, 0, 0});
+            break;
+        case SDL_WINDOWEVENT_CLOSE:
+            // The close button ends nothing: it is one more queued event.
+            queue_event(s, w, InputEvent{EVENT_CLOSE_REQUESTED, 0, 0, 0, 0});
+            break;
+        case SDL_WINDOWEVENT_EXPOSED:
+        case SDL_WINDOWEVENT_SHOWN:
+        case SDL_WINDOWEVENT_RESTORED:
+        case SDL_WINDOWEVENT_SIZE_CHANGED:
+            w.need_present = true;
+            break;
+        default:
+            break;
+    }
+}
+
+void handle_mouse_button(Shared& s, Window& w, const SDL_MouseButtonEvent& button) {
+    const FramebufferPoint p = pointer_point(w, button.x, button.y);
+    const bool down = button.type == SDL_MOUSEBUTTONDOWN;
+    queue_event(s, w,
+                InputEvent{down ? EVENT_BUTTON_PRESSED : EVENT_BUTTON_RELEASED, button.button, 0,
+                           p.x, p.y});
+    if (down && button.clicks == 2) {
+        queue_event(s, w, InputEvent{EVENT_DOUBLE_CLICK, button.button, 0, p.x, p.y});
+    }
+}
+
+void handle_wheel(Shared& s, Window& w, const SDL_MouseWheelEvent& wheel) {
+    const FramebufferPoint p = pointer_point(w, wheel.mouseX, wheel.mouseY);
+    const int32_t flip = wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -1 : 1;
+    if (wheel.y != 0) {
+        queue_event(s, w, InputEvent{EVENT_WHEEL, 0, flip * wheel.y, p.x, p.y});
+    }
+    if (wheel.x != 0) {
+        queue_event(s, w, InputEvent{EVENT_HWHEEL, 0, flip * wheel.x, p.x, p.y});
+    }
+}
+
+}  // namespace
+
+// Hands the gathered events to the game's side: key states, the typed-key
+// flag and the ring. Called with the screen lock held.
+void publish_pending(Shared& s, Window& w) {
+    const std::lock_guard<std::mutex> ring_guard(s.ring_lock);
+    for (int32_t i = 0; i < w.pending_count; ++i) {
+        const InputEvent& e = w.pending[static_cast<size_t>(i)];
+        switch (e.type) {
+            case EVENT_KEY_PRESSED:
+            case EVENT_KEY_REPEATED:
+                keys_press(s.keys, s.ring, e.scan_code, e.char_code, e.type == EVENT_KEY_REPEATED);
+                break;
+            case EVENT_KEY_RELEASED:
+                keys_release(s.keys, s.ring, e.scan_code);
+                break;
+            case EVENT_FOCUS_GAINED:
+            case EVENT_FOCUS_LOST:
+                keys_focus(s.keys, s.ring, e.type == EVENT_FOCUS_GAINED);
+                break;
+            case EVENT_CLOSE_REQUESTED:
+                keys_close_request(s.keys, s.ring);
+                break;
+            default:
+                ring_post(s.ring, e);
+                break;
+        }
+    }
+    w.pending_count = 0;
+}
+
+// Turns the controllers into key events, as if their keys were pressed and
+// released on the keyboard. A key is held while any controller holds it, so
+// one controller letting go releases nothing another still holds, and a
+// controller unplugged lets go of everything it held. Without the focus
+// nothing is read: the focus change has cleared every key, and whatever is
+// still held when the focus comes back is pressed anew.
+void sample_pads(Shared& s, Window& w) {
+    uint32_t held = 0;
+    if ((SDL_GetWindowFlags(w.window) & SDL_WINDOW_INPUT_FOCUS) != 0) {
+        for (SDL_GameController* pad : w.pads) {
+            if (pad != nullptr) {
+                held |= pad_keys(read_pad(pad));
+            }
+        }
+    } else {
+        w.pad_held = 0;
+    }
+    const uint32_t changed = held ^ w.pad_held;
+    w.pad_held = held;
+    for (size_t i = 0; i < PAD_KEY_CODES.size(); ++i) {
+        const uint32_t bit = 1U << i;
+        if ((changed & bit) == 0) {
+            continue;
+        }
+        const bool down = (held & bit) != 0;
+        queue_event(s, w,
+                    InputEvent{down ? EVENT_KEY_PRESSED : EVENT_KEY_RELEASED, PAD_KEY_CODES[i],
+                               down ? PAD_KEY_CHARS[i] : 0, 0, 0});
+    }
+}
+
+void translate_event(Shared& s, Window& w, const SDL_Event& event) {
+    switch (event.type) {
+        case SDL_KEYDOWN:
+        case SDL_KEYUP:
+            handle_key(s, w, event.key);
+            break;
+        case SDL_MOUSEMOTION:
+            queue_pointer_move(s, w, event.motion.x, event.motion.y);
+            break;
+        case SDL_MOUSEBUTTONDOWN:
+        case SDL_MOUSEBUTTONUP:
+            handle_mouse_button(s, w, event.button);
+            break;
+        case SDL_MOUSEWHEEL:
+            handle_wheel(s, w, event.wheel);
+            break;
+        case SDL_WINDOWEVENT:
+            handle_window_event(s, w, event.window);
+            break;
+        case SDL_CONTROLLERDEVICEADDED:
+            pad_added(w, event.cdevice.which);
+            break;
+        case SDL_CONTROLLERDEVICEREMOVED:
+            pad_removed(w, event.cdevice.which);
+            break;
+        case SDL_RENDER_TARGETS_RESET:
+            upload_rows(w, 0, SCREEN_H - 1);
+            break;
+        case SDL_RENDER_DEVICE_RESET:
+            renew_picture(w);
+            break;
+        default:
+            // SDL_QUIT among them: only Esc, through the game, ends the program.
+            break;
+    }
+}
+
+}  // namespace sdl_backend
+
+using namespace sdl_backend;
+
+// ---- input services ----
+
+int32_t key_down(int32_t code) {
+    Shared& s = shared();
+    return with_screen(s, [&s, code] { return keys_down(s.keys, code); });
+}
+
+int32_t poll_event(InputEvent& event) {
+    Shared& s = shared();
+    const std::lock_guard<std::mutex> guard(s.ring_lock);
+    return ring_take(s.ring, event) ? -1 : 0;
+}

@@ -1,0 +1,143 @@
+// The window backend's private parts: the state its two threads share, the
+// main thread's own state, and the procedures that its files (window,
+// events, clock, program) call across. Nothing outside src/platform/sdl
+// includes it.
+//
+// Two threads. The process's main thread owns SDL (as some window systems
+// require) and runs the window loop: it turns window-system events into key
+// states and queued events, and every 10 ms takes the screen lock, publishes
+// them, samples the keys and copies the framebuffer rows that changed. The
+// game runs on a thread of its own and reaches the main thread through the
+// screen lock, the ring's lock and a request block (opening the window,
+// ending the program). SDL_PushEvent, which is safe from any thread, wakes
+// the window loop for a request.
+#pragma once
+
+#include <SDL.h>
+
+#include <array>
+#include <chrono>
+#include <condition_variable>
+#include <cstddef>
+#include <cstdint>
+#include <mutex>
+#include <thread>
+
+#include "platform/display.h"
+#include "platform/input.h"
+#include "platform/input_state.h"
+#include "platform/sdl/picture_fit.h"
+#include "platform/vga_palette.h"
+
+namespace sdl_backend {
+
+using Clock = std::chrono::steady_clock;
+
+// Window-system events gathered between two refreshes; more than this many
+// are handed over early rather than lost.
+constexpr int32_t PENDING_CAPACITY = 256;
+// Controllers played with at once; any more are left alone.
+constexpr size_t PAD_CAPACITY = 8;
+
+// Everything the two threads share, each part under the lock named.
+struct Shared {
+    // The screen lock: the framebuffer, the rows marked changed, the keys.
+    std::mutex screen;
+    std::array<uint8_t, SCREEN_BYTES> framebuffer{};
+    int32_t dirty_first = -1;  // -1: no row changed since the last refresh
+    int32_t dirty_last = -1;
+    KeyStates keys;
+
+    // The ring's own lock.
+    std::mutex ring_lock;
+    EventRing ring;
+
+    // Requests from the game thread to the main thread.
+    std::mutex request_lock;
+    std::condition_variable request_changed;
+    bool open_requested = false;
+    bool open_answered = false;
+    int32_t open_result = 0;
+    bool end_requested = false;
+    int32_t end_code = 0;
+
+    // Set on the main thread before the game thread starts, read-only after.
+    bool sdl_ready = false;
+    uint32_t wake_event = 0;
+    std::thread::id main_thread;
+
+    // The game thread's own: how deep its screen locks nest.
+    int32_t lock_depth = 0;
+};
+
+// The main thread's own.
+struct Window {
+    SDL_Window* window = nullptr;
+    SDL_Renderer* renderer = nullptr;
+    SDL_Texture* texture = nullptr;
+    // The picture enlarged by a whole factor, for the linear reduction to
+    // a size between factors; made when first needed, at that factor.
+    SDL_Texture* enlarged = nullptr;
+    int32_t enlarged_factor = 0;
+    bool need_present = false;
+    std::array<InputEvent, PENDING_CAPACITY> pending{};
+    int32_t pending_count = 0;
+    // The framebuffer as last shown, to tell rows that really changed from
+    // rows that were only redrawn the same, and the same rows in 32 bits.
+    std::array<uint8_t, SCREEN_BYTES> shown{};
+    std::array<uint32_t, SCREEN_BYTES> pixels{};
+    std::array<uint32_t, PALETTE_SIZE> colours{};
+    // The controllers plugged in, and the keys they held together at the
+    // latest sample (a mask over PAD_KEY_CODES).
+    std::array<SDL_GameController*, PAD_CAPACITY> pads{};
+    uint32_t pad_held = 0;
+};
+
+// Both live until the process ends and are never destroyed: the game thread
+// may still be parked in end_program while the process exits. (program)
+Shared& shared();
+Window& main_window();
+
+// The game thread's view of the screen lock: taken unless already held.
+template <typename Action>
+auto with_screen(Shared& s, Action action) {
+    if (s.lock_depth > 0) {
+        return action();
+    }
+    const std::lock_guard<std::mutex> guard(s.screen);
+    return action();
+}
+
+// ---- program (sdl_program.cpp), main thread ----
+
+// Closes the window and ends the process with exit code `code`.
+[[noreturn]] void finish(int32_t code);
+
+// ---- window (sdl_window.cpp), main thread ----
+
+// Opens the window with its renderer and picture, shown black. False when any
+// of them cannot be made; SDL_GetError says why.
+bool open_window(Window& w);
+// Shows the picture, scaled to the window, on black.
+void present(Window& w);
+// Converts what changed in the framebuffer since the last refresh and
+// uploads it. Called with the screen lock held for the comparison.
+void take_rows(Shared& s, Window& w, int32_t& first, int32_t& last);
+void upload_rows(Window& w, int32_t first, int32_t last);
+void toggle_fullscreen(Window& w);
+// A pointer position in window coordinates, as a framebuffer pixel.
+FramebufferPoint pointer_point(const Window& w, int32_t x, int32_t y);
+// After the render device was lost: makes the picture anew and uploads every
+// row; ends the program when it cannot.
+void renew_picture(Window& w);
+
+// ---- events (sdl_events.cpp), main thread ----
+
+// Hands the gathered events to the game's side. Called with the screen lock held.
+void publish_pending(Shared& s, Window& w);
+// Turns what the controllers hold into key events.
+void sample_pads(Shared& s, Window& w);
+// One window-system event into key states, queued events or window changes.
+void translate_event(Shared& s, Window& w, const SDL_Event& event);
+
+}  // namespace sdl_backend

@@ -1,0 +1,32 @@
+// Running the built carblast-check as a level maker runs it, for the tools'
+// tests. CARBLAST_CHECK is the program's path, defined by the build.
+#pragma once
+
+#include <sys/wait.h>
+
+#include <array>
+#include <cstdio>
+#include <string>
+
+struct CheckRun {
+    int exit_code;       // -1 when the program did not end normally
+    std::string output;  // standard output and standard error
+};
+
+// Runs carblast-check with the arguments, as a shell word list.
+inline CheckRun run_check(const std::string& arguments) {
+    const std::string command = std::string("'") + CARBLAST_CHECK + "' " + arguments + " 2>&1";
+    CheckRun run{-1, ""};
+    std::FILE* pipe = popen(command.c_str(), "r");
+    if (pipe == nullptr) {
+        return run;
+    }
+    std::array<char, 4096> buffer{};
+    size_t got = 0;
+    while ((got = std::fread(buffer.data(), 1, buffer.size(), pipe)) > 0) {
+        run.output.append(buffer.data(), got);
+    }
+    const int status = pclose(pipe);
+    run.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return run;
+}

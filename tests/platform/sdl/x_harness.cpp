@@ -244,15 +244,6 @@ bool start_xvfb(Session& session, int32_t width, int32_t height, std::string& er
     return true;
 }
 
-void set_auto_repeat(Session& session, bool on) {
-    if (on) {
-        XAutoRepeatOn(session.x);
-    } else {
-        XAutoRepeatOff(session.x);
-    }
-    XSync(session.x, False);
-}
-
 void end_session(Session& session) {
     for (Child* child : session.children) {
         kill_child(*child);

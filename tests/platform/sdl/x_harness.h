@@ -45,8 +45,6 @@ struct Session {
 // reports it once it accepts connections) and connects to it.
 // Keys repeat while held, at a desktop's usual rate.
 bool start_xvfb(Session& session, int32_t width, int32_t height, std::string& error);
-// Switches the server's key repeat on or off.
-void set_auto_repeat(Session& session, bool on);
 void end_session(Session& session);
 // Kills the X server at once (SIGKILL), as a crash would, after closing the
 // test's own connection to it; the programs on it see the display go away.

@@ -614,43 +614,32 @@ LintResult lint_file(const char* path, LintKind kind, LintRole role) {
     return lint_path(path, false, kind, role);
 }
 
-LintResult lint_path(const char* path, bool guess, LintKind& kind, LintRole role) {
-    // One open for both passes: a file read twice by name could change in
-    // between, or (were it not refused) be a FIFO that only gives once.
-    NumberListReader reader;
-    Scan scan;
-    if (!reader.open(path) || !scan_file(reader, scan)) {
-        LintResult unreadable;
-        unreadable.reason = reader.is_open ? "cannot read it again" : reader.failure_text();
-        return unreadable;
-    }
-    if (guess) {
-        kind = guessed_kind(scan);
-    }
-    if (kind != LINT_SPRITE) {
-        role = LINT_ANY_SPRITE;
-    }
-    Linter linter{kind, role, scan, LintResult{}, {}, {}, {}};
-    linter.result.readable = true;
+namespace {
 
-    const int64_t expected = linter.expected_numbers();
-    const Header header = header_of(linter.scan);
+// The second pass: every number the loader reads, judged in file order, and
+// what the checks after the last one need to know of the way there.
+struct SecondPass {
+    Linter& linter;
+    int64_t expected;  // numbers the loader reads, -1 for as many as there are
+    Header header;
     std::array<Position, 3> header_at{};
-    Position last{};
-    Position surplus{};
+    Position last{};     // the last number that is not empty
+    Position surplus{};  // the first number the loader never reads
     NumberInfo previous{};
     int32_t line = 0;
     int64_t on_line = 0;
     bool start_reported = false;
     std::vector<LineCount> lines;
-    for (int64_t index = 0; index < linter.scan.numbers && reader.has_more(); ++index) {
-        const uint32_t bits = reader.read_uint();
-        const NumberInfo& info = reader.last;
-        linter.concerns = expected >= 0 && index >= expected ? -1 : index;
+
+    SecondPass(Linter& of, int64_t expected_numbers, Header header_read)
+        : linter(of), expected(expected_numbers), header(header_read) {}
+
+    // Counts the fields of the line that info stands on, for the check of
+    // whole rows. Only lines that begin among the numbers read count.
+    void count_field(int64_t index, const NumberInfo& info) {
         if (info.line != line) {
             line = info.line;
             on_line = 0;
-            // Only lines that begin among the numbers the loader reads count.
             if (expected < 0 || index < expected) {
                 lines.push_back(LineCount{Position{info.line, info.column}, index, 0, false});
             }
@@ -665,6 +654,12 @@ LintResult lint_path(const char* path, bool guess, LintKind& kind, LintRole role
             lines.back().fields += trailing_comma ? 0 : 1;
             lines.back().any_number = lines.back().any_number || !is_empty(info);
         }
+    }
+
+    void take(int64_t index, uint32_t bits, const NumberInfo& info) {
+        const LintKind kind = linter.kind;
+        linter.concerns = expected >= 0 && index >= expected ? -1 : index;
+        count_field(index, info);
         const Position at{info.line, info.column};
         if (!is_empty(info)) {
             last = at;
@@ -688,22 +683,56 @@ LintResult lint_path(const char* path, bool guess, LintKind& kind, LintRole role
         }
         previous = info;
     }
+
+    // The checks that need the whole file: rows, the sprite header, the count.
+    void finish() {
+        const LintKind kind = linter.kind;
+        linter.concerns = -1;
+        linter.check_lines(lines, linter.row_width(),
+                           kind == LINT_SPRITE ? SPRITE_HEADER_NUMBERS : 0);
+        if (kind == LINT_SPRITE) {
+            for (size_t k = static_cast<size_t>(std::min<int64_t>(linter.scan.numbers, 3)); k < 3;
+                 ++k) {
+                header_at[k] = last;
+            }
+            linter.check_header(header_at, last);
+        }
+        if (kind != LINT_SPRITE || linter.scan.numbers >= SPRITE_HEADER_NUMBERS) {
+            linter.check_count(expected, last, surplus);
+        }
+        linter.finish();
+    }
+};
+
+}  // namespace
+
+LintResult lint_path(const char* path, bool guess, LintKind& kind, LintRole role) {
+    // One open for both passes: a file read twice by name could change in
+    // between, or (were it not refused) be a FIFO that only gives once.
+    NumberListReader reader;
+    Scan scan;
+    if (!reader.open(path) || !scan_file(reader, scan)) {
+        LintResult unreadable;
+        unreadable.reason = reader.is_open ? "cannot read it again" : reader.failure_text();
+        return unreadable;
+    }
+    if (guess) {
+        kind = guessed_kind(scan);
+    }
+    if (kind != LINT_SPRITE) {
+        role = LINT_ANY_SPRITE;
+    }
+    Linter linter{kind, role, scan, LintResult{}, {}, {}, {}};
+    linter.result.readable = true;
+
+    SecondPass pass(linter, linter.expected_numbers(), header_of(linter.scan));
+    for (int64_t index = 0; index < linter.scan.numbers && reader.has_more(); ++index) {
+        const uint32_t bits = reader.read_uint();
+        pass.take(index, bits, reader.last);
+    }
     // The first pass read every byte up to the limit, so it knows.
     linter.result.cut_short = reader.cut_short || scan.cut_short;
     reader.close();
-    linter.concerns = -1;
-    linter.check_lines(lines, linter.row_width(), kind == LINT_SPRITE ? SPRITE_HEADER_NUMBERS : 0);
-
-    if (kind == LINT_SPRITE) {
-        for (size_t k = static_cast<size_t>(std::min<int64_t>(linter.scan.numbers, 3)); k < 3;
-             ++k) {
-            header_at[k] = last;
-        }
-        linter.check_header(header_at, last);
-    }
-    if (kind != LINT_SPRITE || linter.scan.numbers >= SPRITE_HEADER_NUMBERS) {
-        linter.check_count(expected, last, surplus);
-    }
-    linter.finish();
+    pass.finish();
     return linter.result;
 }

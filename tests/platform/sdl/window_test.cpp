@@ -385,8 +385,7 @@ TEST_F(ProbeWindow, LosingTheFocusClearsHeldKeys) {
     expect_line("down 72", mark);
     mark = probe.lines.size();
     // Focus to the root window: the game's window loses it with Up held.
-    XSetInputFocus(session.x, DefaultRootWindow(session.x), RevertToNone, CurrentTime);
-    XSync(session.x, False);
+    xh::focus_root(session);
     expect_line("event 12 0 0 0 0", mark);
     expect_line("up 72", mark);
     ASSERT_TRUE(xh::xdotool(session, {"keyup", "Up"}));
@@ -527,8 +526,7 @@ TEST_F(ProbeWindow, ControllersCountOnlyWhileTheWindowHasTheFocus) {
     // Focus to the root window: the held button is let go with the focus,
     // and what is pressed meanwhile counts for nothing.
     mark = probe.lines.size();
-    XSetInputFocus(session.x, DefaultRootWindow(session.x), RevertToNone, CurrentTime);
-    XSync(session.x, False);
+    xh::focus_root(session);
     expect_line("event 12 0 0 0 0", mark);
     expect_line("up 29", mark);
     ASSERT_TRUE(pad("button 0 dpup 1"));

@@ -422,6 +422,11 @@ bool focus(Session& session, Window window) {
     return xdotool(session, {"windowfocus", "--sync", std::to_string(window)});
 }
 
+void focus_root(Session& session) {
+    XSetInputFocus(session.x, DefaultRootWindow(session.x), RevertToNone, CurrentTime);
+    XSync(session.x, False);
+}
+
 void request_close(Session& session, Window window) {
     XEvent event{};
     event.xclient.type = ClientMessage;

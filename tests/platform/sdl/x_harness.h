@@ -86,6 +86,8 @@ bool window_exists(Session& session, Window window);
 bool wait_window_gone(Session& session, Window window, int32_t timeout_ms);
 // Gives the window the keyboard focus and waits until it has it.
 bool focus(Session& session, Window window);
+// Gives the focus to the root window, so that every other window loses it.
+void focus_root(Session& session);
 // What the window manager's close button sends: WM_DELETE_WINDOW.
 void request_close(Session& session, Window window);
 

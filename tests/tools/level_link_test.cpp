@@ -1,6 +1,6 @@
 // Level links: byte-exact round trips, the forms a link is pasted in, and
 // the links that must be refused without unpacking them whole.
-#include "level_link.h"
+#include "data/level_link.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>

@@ -4,7 +4,7 @@
 // link prints the level link of a level file, so that a level made in a
 // text editor can be shared like one made in the workshop; unlink writes
 // the level file a link holds, byte for byte.
-#include <fcntl.h>
+
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -14,7 +14,8 @@
 #include <string>
 
 #include "check.h"
-#include "level_link.h"
+#include "data/level_link.h"
+#include "platform/files.h"
 
 namespace {
 
@@ -32,47 +33,26 @@ int usage(const char* command, const char* usage_line, const char* message, cons
 // Reads a regular file of at most LEVEL_LINK_MAX_BYTES. A message on
 // standard error and false otherwise.
 bool read_level_file(const char* path, std::string& bytes) {
-    // Without O_NONBLOCK, opening a FIFO would wait for a writer forever.
-    const int fd = open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) {
-        std::fprintf(stderr, "carblast-check link: %s: cannot open: %s\n", path,
-                     std::strerror(errno));
-        return false;
-    }
-    struct stat info {};
-    if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
-        std::fprintf(stderr, "carblast-check link: %s: cannot open: not a regular file\n", path);
-        close(fd);
-        return false;
-    }
-    std::FILE* file = fdopen(fd, "rb");
-    if (file == nullptr) {
-        std::fprintf(stderr, "carblast-check link: %s: cannot open: %s\n", path,
-                     std::strerror(errno));
-        close(fd);
-        return false;
-    }
-    bytes.clear();
-    char chunk[65536];
-    size_t got = 0;
-    while ((got = std::fread(chunk, 1, sizeof chunk, file)) > 0) {
-        bytes.append(chunk, got);
-        if (bytes.size() > LEVEL_LINK_MAX_BYTES) {
+    std::string reason;
+    switch (read_regular_file(path, LEVEL_LINK_MAX_BYTES, bytes, reason)) {
+        case FILE_READ_OK:
+            return true;
+        case FILE_READ_TOO_LARGE:
             std::fprintf(stderr,
                          "carblast-check link: %s: larger than 1 MiB, which no page opens; a "
                          "level file is about 10 KiB\n",
                          path);
-            std::fclose(file);
             return false;
-        }
+        case FILE_READ_NOT_REGULAR:
+            std::fprintf(stderr, "carblast-check link: %s: cannot open: not a regular file\n",
+                         path);
+            return false;
+        case FILE_READ_MISSING:
+        case FILE_READ_FAILED:
+            break;
     }
-    const bool failed = std::ferror(file) != 0;
-    std::fclose(file);
-    if (failed) {
-        std::fprintf(stderr, "carblast-check link: %s: cannot read\n", path);
-        return false;
-    }
-    return true;
+    std::fprintf(stderr, "carblast-check link: %s: cannot open: %s\n", path, reason.c_str());
+    return false;
 }
 
 // Writes bytes to path through a temporary file beside it, so that a failed

@@ -1,4 +1,4 @@
-#include "level_link.h"
+#include "data/level_link.h"
 
 #include <zlib.h>
 

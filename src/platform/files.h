@@ -1,0 +1,28 @@
+// File service: reading a file that a person named (on a command line, in a
+// drop) whole and bounded, refusing what is not an ordinary file.
+//
+// Not for the game's data loaders, which read through the number-list
+// reader and treat every failure as zeros. Implemented once per operating
+// system (files_posix.cpp); no backend is involved.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+enum FileReadStatus : int32_t {
+    FILE_READ_OK,
+    FILE_READ_MISSING,      // no such file
+    FILE_READ_NOT_REGULAR,  // a folder, a device, a FIFO, a socket
+    FILE_READ_TOO_LARGE,    // more than the caller's limit
+    FILE_READ_FAILED,       // could not be opened or read for another reason
+};
+
+// Reads the regular file at `path` (UTF-8) into `bytes`, at most `max_bytes`
+// of it. Never blocks on a FIFO and never reads more than max_bytes + 1
+// bytes, whatever the file claims. On anything but FILE_READ_OK, `bytes` is
+// empty and `reason` holds a short lower-case phrase for a message ("no such
+// file", "not a regular file", "larger than 1 MiB", or the system's words).
+// Called by the tools and by the game's command line, on the calling thread.
+FileReadStatus read_regular_file(const char* path, size_t max_bytes, std::string& bytes,
+                                 std::string& reason);

@@ -1,0 +1,78 @@
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+#include "platform/files.h"
+
+namespace {
+
+std::string size_phrase(size_t max_bytes) {
+    if (max_bytes >= (size_t{1} << 20) && max_bytes % (size_t{1} << 20) == 0) {
+        return "larger than " + std::to_string(max_bytes >> 20) + " MiB";
+    }
+    return "larger than " + std::to_string(max_bytes) + " bytes";
+}
+
+FileReadStatus fail(FileReadStatus status, std::string phrase, std::string& bytes,
+                    std::string& reason) {
+    bytes.clear();
+    reason = std::move(phrase);
+    return status;
+}
+
+}  // namespace
+
+FileReadStatus read_regular_file(const char* path, size_t max_bytes, std::string& bytes,
+                                 std::string& reason) {
+    bytes.clear();
+    reason.clear();
+    // O_NONBLOCK: opening a FIFO for reading would otherwise wait for a
+    // writer forever. O_NOCTTY: a terminal named here must not become ours.
+    const int fd = open(path, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) {
+        const int error = errno;
+        if (error == ENOENT || error == ENOTDIR) {
+            return fail(FILE_READ_MISSING, "no such file", bytes, reason);
+        }
+        return fail(FILE_READ_FAILED, std::strerror(error), bytes, reason);
+    }
+    struct stat info {};
+    if (fstat(fd, &info) != 0) {
+        const int error = errno;
+        close(fd);
+        return fail(FILE_READ_FAILED, std::strerror(error), bytes, reason);
+    }
+    if (!S_ISREG(info.st_mode)) {
+        close(fd);
+        return fail(FILE_READ_NOT_REGULAR,
+                    S_ISDIR(info.st_mode) ? "a folder, not a file" : "not a regular file", bytes,
+                    reason);
+    }
+    // Read up to one byte past the limit: the size in the inode may change
+    // while we read, and only what is read counts.
+    char chunk[65536];
+    for (;;) {
+        const ssize_t got = read(fd, chunk, sizeof chunk);
+        if (got < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            const int error = errno;
+            close(fd);
+            return fail(FILE_READ_FAILED, std::strerror(error), bytes, reason);
+        }
+        if (got == 0) {
+            break;
+        }
+        bytes.append(chunk, static_cast<size_t>(got));
+        if (bytes.size() > max_bytes) {
+            close(fd);
+            return fail(FILE_READ_TOO_LARGE, size_phrase(max_bytes), bytes, reason);
+        }
+    }
+    close(fd);
+    return FILE_READ_OK;
+}

@@ -7,6 +7,7 @@
 #include "data/level_map.h"
 #include "display/canvas.h"
 #include "display/status_line.h"
+#include "game/frame_input.h"
 #include "platform/clock.h"
 #include "platform/display.h"
 #include "platform/program.h"
@@ -18,6 +19,7 @@ void reset_program_state() {
     block_patterns = BlockPatterns{};
     framebuffer = nullptr;
     score = 0;
+    frame_input = FrameInput{};
 }
 
 void start_up(GameState& game) {
@@ -67,6 +69,8 @@ void run_frame(GameState& game) {
     // 14: the plan advances from itself, never from the clock, so frames
     // that fell behind are caught up back to back.
     game.next_frame_time += FRAME_PERIOD;
+    // What the frame read goes to a run being recorded.
+    frame_input_end(car, game.projectile);
 }
 
 bool frame_loop_iteration(GameState& game) {

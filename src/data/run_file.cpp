@@ -40,6 +40,13 @@ void append_number(std::string& out, int64_t value) {
     out.append(digits.data(), result.ptr);
 }
 
+void append_hex8(std::string& out, uint32_t value) {
+    constexpr std::string_view HEX = "0123456789abcdef";
+    for (int shift = 28; shift >= 0; shift -= 4) {
+        out += HEX[(value >> shift) & 15U];
+    }
+}
+
 // The reader's position in the text and the fault it met, if any.
 struct Cursor {
     std::string_view text;
@@ -285,10 +292,7 @@ std::string run_file_text(std::string_view level, std::string_view letters, cons
     field(" ", end.projectile_y);
     field(" ", end.projectile_direction);
     out += " level-crc32 ";
-    constexpr std::string_view HEX = "0123456789abcdef";
-    for (int shift = 28; shift >= 0; shift -= 4) {
-        out += HEX[(end.level_crc32 >> shift) & 15U];
-    }
+    append_hex8(out, end.level_crc32);
     out += '\n';
     return out;
 }
@@ -306,6 +310,38 @@ RunStatus read_run_file(std::string_view text, RunFile& run, RunPlace& place) {
         return c.status;
     }
     return RUN_OK;
+}
+
+std::string run_end_difference(const RunEnd& reached, const RunEnd& recorded) {
+    const struct {
+        const char* name;
+        int32_t reached;
+        int32_t recorded;
+    } fields[] = {
+        {"score", reached.score, recorded.score},
+        {"car x", reached.car_x, recorded.car_x},
+        {"car y", reached.car_y, recorded.car_y},
+        {"car direction", reached.car_direction, recorded.car_direction},
+        {"car anim_frame", reached.car_anim_frame, recorded.car_anim_frame},
+        {"projectile life", reached.projectile_life, recorded.projectile_life},
+        {"projectile x", reached.projectile_x, recorded.projectile_x},
+        {"projectile y", reached.projectile_y, recorded.projectile_y},
+        {"projectile direction", reached.projectile_direction, recorded.projectile_direction},
+    };
+    for (const auto& f : fields) {
+        if (f.reached != f.recorded) {
+            return std::string(f.name) + " is " + std::to_string(f.reached) +
+                   " where the run says " + std::to_string(f.recorded);
+        }
+    }
+    if (reached.level_crc32 != recorded.level_crc32) {
+        std::string out = "level-crc32 is ";
+        append_hex8(out, reached.level_crc32);
+        out += " where the run says ";
+        append_hex8(out, recorded.level_crc32);
+        return out;
+    }
+    return "";
 }
 
 const char* run_status_message(RunStatus status) {

@@ -104,6 +104,11 @@ std::string run_file_text(std::string_view level, std::string_view letters, cons
 // `place` tells where the fault is.
 RunStatus read_run_file(std::string_view text, RunFile& run, RunPlace& place);
 
+// The first field, in the end line's order, in which the state a replay
+// reached differs from the recorded one, said as "car x is 5 where the run
+// says 7" (the level's CRC-32 in hex); "" when they are the same.
+std::string run_end_difference(const RunEnd& reached, const RunEnd& recorded);
+
 // One sentence for a player on why a run was refused.
 const char* run_status_message(RunStatus status);
 

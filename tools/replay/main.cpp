@@ -1,12 +1,15 @@
-// carblast-replay: plays a scripted game without a window and reports it.
+// carblast-replay: plays a scripted game, or a recorded run, without a
+// window and reports it.
 //
-//   carblast-replay [--data DIR] [--script FILE] [--png FILE] [--level-out FILE]
-//                   [--trace FILE]
+//   carblast-replay [--data DIR] [--script FILE | --run FILE|LINK|-]
+//                   [--png FILE] [--level-out FILE] [--trace FILE]
+//                   [--record FILE]
 //
 // An output named "-" goes to standard output, after the summary. Exit
-// codes: 0 done; 1 an output could not be written; 2 bad arguments, an
-// unreadable or malformed script, or a data directory that cannot be entered
-// (nothing is run then).
+// codes: 0 done; 1 an output could not be written, or a run that does not
+// reach its recorded end; 2 an unreadable or malformed script or run, or a
+// data directory that cannot be entered (nothing is run then); 64 wrong
+// arguments.
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -27,16 +30,19 @@
 #include "data/data_paths.h"
 #include "data/level_map.h"
 #include "data/number_list.h"
+#include "data/run_file.h"
 #include "output_file.h"
 #include "platform/display.h"
+#include "platform/files.h"
 #include "replay_run.h"
 #include "replay_script.h"
+#include "run_source.h"
 
 namespace {
 
 constexpr const char* USAGE =
-    "usage: carblast-replay [--data DIR] [--script FILE] [--png FILE] [--level-out FILE] "
-    "[--trace FILE]\n";
+    "usage: carblast-replay [--data DIR] [--script FILE | --run FILE|LINK|-] [--png FILE]\n"
+    "                       [--level-out FILE] [--trace FILE] [--record FILE]\n";
 
 struct Options {
     std::optional<std::string> data;
@@ -44,15 +50,20 @@ struct Options {
     std::optional<std::string> png;
     std::optional<std::string> level_out;
     std::optional<std::string> trace;
+    std::optional<std::string> run;
+    std::optional<std::string> record;
 };
 
 // What --help adds to the usage line; carblast-replay(1) tells it in full.
 constexpr const char* HELP =
-    "\nPlays the game without a window on a virtual clock, fed by a script, and\n"
-    "prints how it ended as one line of JSON.\n"
+    "\nPlays the game without a window on a virtual clock, fed by a script or a\n"
+    "recorded run, and prints how it ended as one line of JSON.\n"
     "\n"
     "  --data DIR        the folder that holds dat/ (default: the current one)\n"
     "  --script FILE     the script; without one, one second untouched\n"
+    "  --run RUN         a run file, a run link, or - for either on standard\n"
+    "                    input: played on its own level to its end line\n"
+    "  --record FILE     the scripted game as a run file\n"
     "  --png FILE        the screen at the end as a PNG\n"
     "  --level-out FILE  the level at the end as a level file\n"
     "  --trace FILE      one line of JSON a frame\n"
@@ -64,9 +75,10 @@ constexpr const char* HELP =
     "KEY: Esc, Ctrl, Up, Down, Left, Right, KP8, KP2, KP4, KP6 or a scan code\n"
     "0 to 127. Blank lines and lines starting with # are ignored.\n"
     "\n"
-    "Exit codes: 0 done, 1 an output could not be written, 2 a script that\n"
-    "cannot be read or parsed or a data folder that cannot be entered, 64 wrong\n"
-    "arguments (nothing run in either case). See carblast-replay(1).\n";
+    "Exit codes: 0 done, 1 an output could not be written or a run that does\n"
+    "not replay to its recorded end, 2 a script or run that cannot be read or\n"
+    "parsed or a data folder that cannot be entered, 64 wrong arguments\n"
+    "(nothing run in either case). See carblast-replay(1).\n";
 
 // Exit codes, as carblast-check has them: 2 for input that cannot be used
 // (a script that cannot be read or parsed, a data folder that cannot be
@@ -221,6 +233,10 @@ int parse_options(int argc, char** argv, Options& options) {
             slot = &options.level_out;
         } else if (arg == "--trace") {
             slot = &options.trace;
+        } else if (arg == "--run") {
+            slot = &options.run;
+        } else if (arg == "--record") {
+            slot = &options.record;
         } else {
             return usage_error("unknown argument '" + std::string(arg) + "'");
         }
@@ -231,6 +247,12 @@ int parse_options(int argc, char** argv, Options& options) {
             return usage_error(std::string(arg) + " is given twice");
         }
         *slot = argv[++i];
+    }
+    if (options.script && options.run) {
+        return usage_error("--script and --run cannot be given together");
+    }
+    if (options.record && options.run) {
+        return usage_error("--record records a scripted game; a run is one already");
     }
     return -1;
 }
@@ -278,6 +300,109 @@ int write_picture_and_level(const Options& options, const std::optional<std::str
     return status;
 }
 
+// The outputs, named from the directory the tool was started in.
+struct Outputs {
+    std::optional<std::string> trace;
+    std::optional<std::string> png;
+    std::optional<std::string> level_out;
+    std::optional<std::string> record;
+};
+
+Outputs absolute_outputs(const Options& options) {
+    const auto absolute = [](const std::optional<std::string>& path) {
+        return path ? std::optional(absolute_path(*path)) : std::nullopt;
+    };
+    return Outputs{absolute(options.trace), absolute(options.png), absolute(options.level_out),
+                   absolute(options.record)};
+}
+
+// Reads the run --run names; false, with the message said, when it cannot
+// be read or is refused.
+bool load_run_source(const std::string& source, RunFile& run) {
+    std::string message;
+    if (!load_run(source, run, message)) {
+        std::fprintf(stderr, "carblast-replay: %s\n", message.c_str());
+        return false;
+    }
+    return true;
+}
+
+// The level file's bytes as the game will read them, for --record: a
+// missing file or one that is no regular file reads as zeros, as an empty
+// level does. False, with the message said, for a level no run can carry.
+bool read_level_bytes(std::string& bytes) {
+    std::string path = LEVEL_FILE;
+    std::replace(path.begin(), path.end(), '\\', '/');
+    std::string reason;
+    switch (read_regular_file(path.c_str(), RUN_MAX_LEVEL_BYTES, bytes, reason)) {
+        case FILE_READ_OK:
+        case FILE_READ_MISSING:
+        case FILE_READ_NOT_REGULAR:
+            return true;
+        case FILE_READ_TOO_LARGE:
+        case FILE_READ_FAILED:
+            break;
+    }
+    std::fprintf(stderr, "carblast-replay: %s: cannot record the run: %s\n", path.c_str(),
+                 reason.c_str());
+    return false;
+}
+
+// What a run left: how it ended, and the outputs that report on it.
+struct Played {
+    ReplayOutcome outcome;
+    RunEnd reached;        // --run: the end line's state the replay reached
+    RunRecorder recorder;  // --record: the frames and end of the scripted game
+};
+
+// Plays the script or the run, with a progress line at a terminal.
+void play(const Options& options, const ReplayScript& script, const RunFile& run, std::FILE* trace,
+          Played& played) {
+    ProgressLine line{std::chrono::steady_clock::now() + std::chrono::seconds(1)};
+    const ReplayProgress progress{show_progress, &line};
+    const ReplayProgress* shown = isatty(STDERR_FILENO) != 0 ? &progress : nullptr;
+    if (options.run) {
+        played.outcome = run_replay_run(run, trace, played.reached, shown);
+    } else {
+        played.outcome = run_replay(options.script ? &script : nullptr, trace, shown,
+                                    options.record ? &played.recorder : nullptr);
+    }
+    if (line.shown) {
+        std::fputs("\r\x1b[K", stderr);
+    }
+}
+
+// Writes the recorded run of a scripted game. 0, or 1 when it could not be
+// written.
+int write_recorded_run(const Options& options, const Outputs& outputs, const std::string& level,
+                       const RunRecorder& recorder) {
+    if (!outputs.record) {
+        return 0;
+    }
+    std::string why;
+    if (!write_output(*outputs.record, run_file_text(level, recorder.letters, recorder.end), why)) {
+        std::fprintf(stderr, "carblast-replay: %s: cannot write the run: %s\n",
+                     options.record->c_str(), why.c_str());
+        return 1;
+    }
+    return 0;
+}
+
+// 0 when the run reached its recorded end (or no run was played), else 1
+// with the first field that differs said.
+int check_run_end(const Options& options, const RunFile& run, const RunEnd& reached) {
+    if (!options.run) {
+        return 0;
+    }
+    const std::string difference = run_end_difference(reached, run.end);
+    if (difference.empty()) {
+        return 0;
+    }
+    std::fprintf(stderr, "carblast-replay: the run does not replay to its recorded end: %s\n",
+                 difference.c_str());
+    return 1;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -287,42 +412,37 @@ int main(int argc, char** argv) {
         return parsed;
     }
     ReplayScript script;
-    if (options.script && !load_script(*options.script, script)) {
+    RunFile run;
+    if ((options.script && !load_script(*options.script, script)) ||
+        (options.run && !load_run_source(*options.run, run))) {
         return REPLAY_BAD_INPUT;
     }
-
-    const std::optional<std::string> trace_path =
-        options.trace ? std::optional(absolute_path(*options.trace)) : std::nullopt;
-    const std::optional<std::string> png =
-        options.png ? std::optional(absolute_path(*options.png)) : std::nullopt;
-    const std::optional<std::string> level_out =
-        options.level_out ? std::optional(absolute_path(*options.level_out)) : std::nullopt;
+    const Outputs outputs = absolute_outputs(options);
     if (options.data && chdir(options.data->c_str()) != 0) {
         std::fprintf(stderr, "carblast-replay: %s: cannot enter the data directory: %s\n",
                      options.data->c_str(), std::strerror(errno));
         return REPLAY_BAD_INPUT;
     }
     warn_about_data_files();
+    std::string level_bytes;
+    if (options.record && !read_level_bytes(level_bytes)) {
+        return REPLAY_BAD_INPUT;
+    }
     OutputFile trace;
-    if (trace_path) {
+    if (outputs.trace) {
         std::string why;
-        if (!output_open(trace, *trace_path, why)) {
+        if (!output_open(trace, *outputs.trace, why)) {
             std::fprintf(stderr, "carblast-replay: %s: cannot write the trace: %s\n",
                          options.trace->c_str(), why.c_str());
             return 1;
         }
     }
 
-    ProgressLine line{std::chrono::steady_clock::now() + std::chrono::seconds(1)};
-    const ReplayProgress progress{show_progress, &line};
-    const ReplayOutcome outcome = run_replay(options.script ? &script : nullptr, trace.file,
-                                             isatty(STDERR_FILENO) != 0 ? &progress : nullptr);
-    if (line.shown) {
-        std::fputs("\r\x1b[K", stderr);
-    }
+    Played played{};
+    play(options, script, run, trace.file, played);
 
     int status = 0;
-    if (trace_path) {
+    if (outputs.trace) {
         std::string why;
         if (!output_commit(trace, why)) {
             std::fprintf(stderr, "carblast-replay: %s: cannot write the trace: %s\n",
@@ -330,10 +450,11 @@ int main(int argc, char** argv) {
             status = 1;
         }
     }
-    std::printf("%s\n", outcome_json(outcome).c_str());
-    if (write_picture_and_level(options, png, level_out) != 0) {
-        status = 1;
-    }
+    std::printf("%s\n", outcome_json(played.outcome).c_str());
+    // Every output is written, and the end checked, whatever failed before.
+    status |= write_picture_and_level(options, outputs.png, outputs.level_out);
+    status |= write_recorded_run(options, outputs, level_bytes, played.recorder);
+    status |= check_run_end(options, run, played.reached);
     if (std::fflush(stdout) != 0) {
         status = 1;
     }

@@ -7,7 +7,9 @@
 #include <string>
 
 #include "data/level_map.h"
+#include "data/run_file.h"
 #include "game/car.h"
+#include "game/frame_input.h"
 #include "game/projectile.h"
 #include "replay_script.h"
 
@@ -44,8 +46,27 @@ inline constexpr int64_t REPLAY_PROGRESS_EVERY = 256;
 // JSON line per frame goes there; when progress is not null, it hears how
 // far the run has come. Leaves the screen and the level as the last frame
 // left them. Can be called again: every run starts afresh.
+// When recorder is not null, the game's frames are recorded into it (see
+// recorder_start), and its end state is set when the run is over.
 ReplayOutcome run_replay(const ReplayScript* script, std::FILE* trace,
-                         const ReplayProgress* progress = nullptr);
+                         const ReplayProgress* progress = nullptr, RunRecorder* recorder = nullptr);
+
+// Told of the picture after every frame: the framebuffer right after the
+// frame's outermost unlock, and the frame's number from 1.
+struct FramePictures {
+    void (*frame)(void* context, const uint8_t* pixels, int64_t frame);
+    void* context;
+};
+
+// Starts the game in the working directory (its sprites and font) on the
+// run's level, read from the run's bytes by the game's own reader, and
+// plays the run's frames through the frame loop, each frame reading its
+// letter instead of the keyboard. Stops after the last letter. Trace and
+// progress as in run_replay; `pictures`, when not null, sees every frame.
+// `reached` is the end line's state after the last frame.
+ReplayOutcome run_replay_run(const RunFile& run, std::FILE* trace, RunEnd& reached,
+                             const ReplayProgress* progress = nullptr,
+                             const FramePictures* pictures = nullptr);
 
 // {"frames":N,"ended_by":"esc"|"end","time_ms":T,"car":{...},"projectile":{...},"score":N}
 std::string outcome_json(const ReplayOutcome& outcome);

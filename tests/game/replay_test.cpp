@@ -1,5 +1,6 @@
 // carblast-replay: its script parser, how a run ends, and the program itself
 // with its JSON, trace, PNG and level outputs; recorded runs played back.
+#include <gif_lib.h>
 #include <gtest/gtest.h>
 #include <png.h>
 #include <zlib.h>
@@ -27,6 +28,7 @@
 #include "data/number_list.h"
 #include "data/run_file.h"
 #include "game_test_support.h"
+#include "gif_writer.h"
 #include "platform/display.h"
 #include "platform/input.h"
 #include "platform/vga_palette.h"
@@ -705,4 +707,83 @@ TEST_F(RunProgram, RefusedRunsRunNothingAndExitWithTwo) {
     }
     const ProgramRun both = run("--script game.txt --run game.run");
     EXPECT_EQ(both.exit_code, 64);
+}
+
+// The GIF, read back by giflib's decoder: the VGA colours, and frame for
+// frame the pictures the replay made, each shown a tenth of a second;
+// pictures that repeat are merged into one longer frame.
+TEST_F(RunProgram, TheGifShowsEveryFrameForATenthOfASecond) {
+    const std::string text = record();
+    RunFile run_file;
+    RunPlace place{};
+    ASSERT_EQ(read_run_file(text, run_file, place), RUN_OK);
+
+    struct Seen {
+        std::vector<std::vector<uint8_t>> pictures;
+        GifWriter gif;
+    };
+    static Seen seen;
+    seen.pictures.clear();
+    std::string error;
+    ASSERT_TRUE(gif_open(seen.gif, (dir->path() / "own.gif").string(), error)) << error;
+    const FramePictures pictures{[](void* context, const uint8_t* pixels, int64_t) {
+                                     auto& s = *static_cast<Seen*>(context);
+                                     s.pictures.emplace_back(pixels, pixels + SCREEN_BYTES);
+                                     gif_add(s.gif, pixels);
+                                 },
+                                 &seen};
+    RunEnd reached{};
+    run_replay_run(run_file, nullptr, reached, nullptr, &pictures);
+    ASSERT_TRUE(gif_close(seen.gif, error)) << error;
+    ASSERT_EQ(seen.pictures.size(), run_file.letters.size());
+
+    int code = 0;
+    GifFileType* gif = DGifOpenFileName((dir->path() / "own.gif").c_str(), &code);
+    ASSERT_NE(gif, nullptr) << GifErrorString(code);
+    ASSERT_EQ(DGifSlurp(gif), GIF_OK) << GifErrorString(gif->Error);
+    EXPECT_EQ(gif->SWidth, SCREEN_W);
+    EXPECT_EQ(gif->SHeight, SCREEN_H);
+    ASSERT_NE(gif->SColorMap, nullptr);
+    ASSERT_EQ(gif->SColorMap->ColorCount, PALETTE_SIZE);
+    for (int32_t i = 0; i < PALETTE_SIZE; ++i) {
+        const GifColorType c = gif->SColorMap->Colors[i];
+        const PaletteColour& v = VGA_PALETTE[static_cast<size_t>(i)];
+        EXPECT_TRUE(c.Red == v.r && c.Green == v.g && c.Blue == v.b) << i;
+    }
+    std::vector<uint8_t> shown(static_cast<size_t>(SCREEN_BYTES), 0);
+    size_t picture = 0;
+    int64_t total_delay = 0;
+    for (int32_t i = 0; i < gif->ImageCount; ++i) {
+        const SavedImage& image = gif->SavedImages[i];
+        GraphicsControlBlock control{};
+        ASSERT_EQ(DGifSavedExtensionToGCB(gif, i, &control), GIF_OK);
+        EXPECT_EQ(control.DisposalMode, DISPOSE_DO_NOT);
+        const GifImageDesc& d = image.ImageDesc;
+        ASSERT_TRUE(d.Left >= 0 && d.Top >= 0 && d.Left + d.Width <= SCREEN_W &&
+                    d.Top + d.Height <= SCREEN_H);
+        for (int32_t y = 0; y < d.Height; ++y) {
+            for (int32_t x = 0; x < d.Width; ++x) {
+                const uint8_t index = image.RasterBits[y * d.Width + x];
+                if (index != control.TransparentColor) {
+                    shown[static_cast<size_t>((d.Top + y) * SCREEN_W + d.Left + x)] = index;
+                }
+            }
+        }
+        ASSERT_GT(control.DelayTime, 0);
+        ASSERT_EQ(control.DelayTime % GIF_PICTURE_DELAY, 0);
+        total_delay += control.DelayTime;
+        for (int32_t k = 0; k < control.DelayTime / GIF_PICTURE_DELAY; ++k, ++picture) {
+            ASSERT_LT(picture, seen.pictures.size());
+            EXPECT_TRUE(shown == seen.pictures[picture]) << "picture " << picture + 1;
+        }
+    }
+    EXPECT_EQ(picture, seen.pictures.size());
+    EXPECT_EQ(total_delay, static_cast<int64_t>(run_file.letters.size()) * GIF_PICTURE_DELAY);
+    EXPECT_LT(gif->ImageCount, static_cast<int32_t>(seen.pictures.size()));  // some merged
+    DGifCloseFile(gif, &code);
+
+    // The program writes the same file.
+    const ProgramRun r = run("--data . --run game.run --gif tool.gif");
+    EXPECT_EQ(r.exit_code, 0) << r.err;
+    EXPECT_EQ(read_all(dir->path() / "tool.gif"), read_all(dir->path() / "own.gif"));
 }

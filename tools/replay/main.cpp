@@ -3,7 +3,7 @@
 //
 //   carblast-replay [--data DIR] [--script FILE | --run FILE|LINK|-]
 //                   [--png FILE] [--level-out FILE] [--trace FILE]
-//                   [--record FILE]
+//                   [--gif FILE] [--record FILE]
 //
 // An output named "-" goes to standard output, after the summary. Exit
 // codes: 0 done; 1 an output could not be written, or a run that does not
@@ -31,6 +31,7 @@
 #include "data/level_map.h"
 #include "data/number_list.h"
 #include "data/run_file.h"
+#include "gif_writer.h"
 #include "output_file.h"
 #include "platform/display.h"
 #include "platform/files.h"
@@ -52,6 +53,7 @@ struct Options {
     std::optional<std::string> trace;
     std::optional<std::string> run;
     std::optional<std::string> record;
+    std::optional<std::string> gif;
 };
 
 // What --help adds to the usage line; carblast-replay(1) tells it in full.
@@ -67,6 +69,7 @@ constexpr const char* HELP =
     "  --png FILE        the screen at the end as a PNG\n"
     "  --level-out FILE  the level at the end as a level file\n"
     "  --trace FILE      one line of JSON a frame\n"
+    "  --gif FILE        every frame's picture as an animated GIF, ten a second\n"
     "  --help, --version this text, the version\n"
     "\n"
     "Script: one entry a line, '<ms> ACTION', ms never decreasing:\n"
@@ -237,6 +240,8 @@ int parse_options(int argc, char** argv, Options& options) {
             slot = &options.run;
         } else if (arg == "--record") {
             slot = &options.record;
+        } else if (arg == "--gif") {
+            slot = &options.gif;
         } else {
             return usage_error("unknown argument '" + std::string(arg) + "'");
         }
@@ -306,6 +311,7 @@ struct Outputs {
     std::optional<std::string> png;
     std::optional<std::string> level_out;
     std::optional<std::string> record;
+    std::optional<std::string> gif;
 };
 
 Outputs absolute_outputs(const Options& options) {
@@ -313,7 +319,7 @@ Outputs absolute_outputs(const Options& options) {
         return path ? std::optional(absolute_path(*path)) : std::nullopt;
     };
     return Outputs{absolute(options.trace), absolute(options.png), absolute(options.level_out),
-                   absolute(options.record)};
+                   absolute(options.record), absolute(options.gif)};
 }
 
 // Reads the run --run names; false, with the message said, when it cannot
@@ -355,17 +361,27 @@ struct Played {
     RunRecorder recorder;  // --record: the frames and end of the scripted game
 };
 
-// Plays the script or the run, with a progress line at a terminal.
+void add_picture(void* context, const uint8_t* pixels, int64_t /*frame*/) {
+    gif_add(*static_cast<GifWriter*>(context), pixels);
+}
+
+// Plays the script or the run, with a progress line at a terminal, and
+// gives every frame's picture to the GIF when one is open.
 void play(const Options& options, const ReplayScript& script, const RunFile& run, std::FILE* trace,
-          Played& played) {
+          GifWriter* gif, Played& played) {
     ProgressLine line{std::chrono::steady_clock::now() + std::chrono::seconds(1)};
     const ReplayProgress progress{show_progress, &line};
     const ReplayProgress* shown = isatty(STDERR_FILENO) != 0 ? &progress : nullptr;
+    const FramePictures pictures{add_picture, gif};
+    const FramePictures* seen = gif != nullptr ? &pictures : nullptr;
     if (options.run) {
-        played.outcome = run_replay_run(run, trace, played.reached, shown);
+        played.outcome = run_replay_run(run, trace, played.reached, shown, seen);
     } else {
         played.outcome = run_replay(options.script ? &script : nullptr, trace, shown,
-                                    options.record ? &played.recorder : nullptr);
+                                    options.record ? &played.recorder : nullptr, seen);
+    }
+    if (gif != nullptr && played.outcome.frames == 0) {
+        gif_add(*gif, screen_framebuffer(), 0);  // a run of no frames: the start, for no time
     }
     if (line.shown) {
         std::fputs("\r\x1b[K", stderr);
@@ -438,8 +454,19 @@ int main(int argc, char** argv) {
         }
     }
 
+    static GifWriter gif;
+    if (outputs.gif) {
+        std::string why;
+        if (!gif_open(gif, *outputs.gif, why)) {
+            std::fprintf(stderr, "carblast-replay: %s: cannot write the GIF: %s\n",
+                         options.gif->c_str(), why.c_str());
+            output_abandon(trace);
+            return 1;
+        }
+    }
+
     Played played{};
-    play(options, script, run, trace.file, played);
+    play(options, script, run, trace.file, outputs.gif ? &gif : nullptr, played);
 
     int status = 0;
     if (outputs.trace) {
@@ -447,6 +474,14 @@ int main(int argc, char** argv) {
         if (!output_commit(trace, why)) {
             std::fprintf(stderr, "carblast-replay: %s: cannot write the trace: %s\n",
                          options.trace->c_str(), why.c_str());
+            status = 1;
+        }
+    }
+    if (outputs.gif) {
+        std::string why;
+        if (!gif_close(gif, why)) {
+            std::fprintf(stderr, "carblast-replay: %s: cannot write the GIF: %s\n",
+                         options.gif->c_str(), why.c_str());
             status = 1;
         }
     }

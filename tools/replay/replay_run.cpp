@@ -119,7 +119,8 @@ int64_t replay_end_ms(const ReplayScript* script) {
 }
 
 ReplayOutcome run_replay(const ReplayScript* script, std::FILE* trace,
-                         const ReplayProgress* progress, RunRecorder* recorder) {
+                         const ReplayProgress* progress, RunRecorder* recorder,
+                         const FramePictures* pictures) {
     // Everything a previous run in this process left behind goes: the
     // backend, and the program-wide state that start-up does not set. The
     // game state is large for a stack; like the entry procedure's, it lives
@@ -143,7 +144,7 @@ ReplayOutcome run_replay(const ReplayScript* script, std::FILE* trace,
     }
 
     ReplayOutcome outcome{0, false, 0, game.car, game.projectile, score};
-    FrameCounter counter{start, trace, nullptr, {}};
+    FrameCounter counter{start, trace, pictures, {}};
     int64_t iterations = 0;
     while (headless_now_ms() < end_at) {
         if (progress != nullptr && ++iterations % REPLAY_PROGRESS_EVERY == 0) {

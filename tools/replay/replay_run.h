@@ -41,22 +41,24 @@ struct ReplayProgress {
 };
 inline constexpr int64_t REPLAY_PROGRESS_EVERY = 256;
 
-// Starts the game in the working directory, feeds it the script and runs
-// frame-loop iterations until Esc or the end. When trace is not null, one
-// JSON line per frame goes there; when progress is not null, it hears how
-// far the run has come. Leaves the screen and the level as the last frame
-// left them. Can be called again: every run starts afresh.
-// When recorder is not null, the game's frames are recorded into it (see
-// recorder_start), and its end state is set when the run is over.
-ReplayOutcome run_replay(const ReplayScript* script, std::FILE* trace,
-                         const ReplayProgress* progress = nullptr, RunRecorder* recorder = nullptr);
-
 // Told of the picture after every frame: the framebuffer right after the
 // frame's outermost unlock, and the frame's number from 1.
 struct FramePictures {
     void (*frame)(void* context, const uint8_t* pixels, int64_t frame);
     void* context;
 };
+
+// Starts the game in the working directory, feeds it the script and runs
+// frame-loop iterations until Esc or the end. When trace is not null, one
+// JSON line per frame goes there; when progress is not null, it hears how
+// far the run has come. Leaves the screen and the level as the last frame
+// left them. Can be called again: every run starts afresh.
+// When recorder is not null, the game's frames are recorded into it (see
+// recorder_start), and its end state is set when the run is over; when
+// pictures is not null, it sees every frame.
+ReplayOutcome run_replay(const ReplayScript* script, std::FILE* trace,
+                         const ReplayProgress* progress = nullptr, RunRecorder* recorder = nullptr,
+                         const FramePictures* pictures = nullptr);
 
 // Starts the game in the working directory (its sprites and font) on the
 // run's level, read from the run's bytes by the game's own reader, and

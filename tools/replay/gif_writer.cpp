@@ -6,6 +6,7 @@
 #include <array>
 #include <cstdio>
 #include <cstring>
+#include <string_view>
 
 #include "platform/display.h"
 #include "platform/vga_palette.h"
@@ -16,8 +17,9 @@ namespace {
 constexpr int32_t GIF_MAX_DELAY = 65535;
 
 int write_bytes(GifFileType* gif, const GifByteType* bytes, int length) {
-    auto* file = static_cast<std::FILE*>(gif->UserData);
-    return static_cast<int>(std::fwrite(bytes, 1, static_cast<size_t>(length), file));
+    auto& out = *static_cast<OutputFile*>(gif->UserData);
+    const std::string_view piece(reinterpret_cast<const char*>(bytes), static_cast<size_t>(length));
+    return output_write(out, piece) ? length : 0;
 }
 
 bool fail(GifWriter& w, int code) {
@@ -141,7 +143,7 @@ bool gif_open(GifWriter& w, const std::string& path, std::string& error) {
         return false;
     }
     int code = 0;
-    w.gif = EGifOpen(w.out.file, write_bytes, &code);
+    w.gif = EGifOpen(&w.out, write_bytes, &code);
     if (w.gif == nullptr) {
         error = GifErrorString(code);
         output_abandon(w.out);

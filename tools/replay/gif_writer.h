@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "output_file.h"
+#include "platform/output_file.h"
 
 struct GifFileType;
 
@@ -36,7 +36,8 @@ struct GifWriter {
 };
 
 // Opens the output (as output_file.h writes outputs) and writes the GIF's
-// header. False with the reason in `error`.
+// header. False with the reason in `error`. The writer must stay in place
+// until gif_close: giflib writes through its output.
 bool gif_open(GifWriter& writer, const std::string& path, std::string& error);
 
 // Adds one picture of SCREEN_BYTES palette indices, shown for `delay`

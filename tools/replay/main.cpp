@@ -25,16 +25,18 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "carblast_version.h"
 #include "data/data_paths.h"
 #include "data/level_map.h"
 #include "data/number_list.h"
 #include "data/run_file.h"
+#include "game/frame_loop.h"
 #include "gif_writer.h"
-#include "output_file.h"
 #include "platform/display.h"
 #include "platform/files.h"
+#include "platform/output_file.h"
 #include "replay_run.h"
 #include "replay_script.h"
 #include "run_source.h"
@@ -262,6 +264,47 @@ int parse_options(int argc, char** argv, Options& options) {
     return -1;
 }
 
+// Refuses outputs that would lose something when written together: two
+// options naming one file, an output naming the script or the run, or an
+// output replacing the file that standard output (the summary) goes to. A
+// message and false when one does.
+bool outputs_are_apart(const Options& options) {
+    const std::pair<const char*, const std::optional<std::string>*> outputs[] = {
+        {"--png", &options.png},
+        {"--level-out", &options.level_out},
+        {"--trace", &options.trace},
+        {"--gif", &options.gif},
+        {"--record", &options.record}};
+    for (size_t i = 0; i < std::size(outputs); ++i) {
+        const auto& [name, path] = outputs[i];
+        if (!path->has_value()) {
+            continue;
+        }
+        for (size_t j = i + 1; j < std::size(outputs); ++j) {
+            const auto& [other_name, other] = outputs[j];
+            if (other->has_value() && output_clashes(**path, **other, false)) {
+                usage_error(std::string(name) + " and " + other_name + " name one file, " + **path +
+                            ", and one would be lost");
+                return false;
+            }
+        }
+        for (const auto* input : {&options.script, &options.run}) {
+            if (input->has_value() && **input != "-" && output_clashes(**path, **input, true)) {
+                usage_error(std::string(name) + " names the " +
+                            (input == &options.script ? "script" : "run") + ", " + **path +
+                            ", which would be overwritten");
+                return false;
+            }
+        }
+        if (output_clashes(**path, "-", false)) {
+            usage_error(std::string(name) + " names the file that standard output goes to, " +
+                        **path + ", and the summary would be lost");
+            return false;
+        }
+    }
+    return true;
+}
+
 // Reads and parses the script at path; false, with the message said, when
 // it cannot be read or has a fault.
 bool load_script(const std::string& path, ReplayScript& script) {
@@ -367,7 +410,7 @@ void add_picture(void* context, const uint8_t* pixels, int64_t /*frame*/) {
 
 // Plays the script or the run, with a progress line at a terminal, and
 // gives every frame's picture to the GIF when one is open.
-void play(const Options& options, const ReplayScript& script, const RunFile& run, std::FILE* trace,
+void play(const Options& options, const ReplayScript& script, const RunFile& run, OutputFile* trace,
           GifWriter* gif, Played& played) {
     ProgressLine line{std::chrono::steady_clock::now() + std::chrono::seconds(1)};
     const ReplayProgress progress{show_progress, &line};
@@ -427,6 +470,9 @@ int main(int argc, char** argv) {
     if (parsed >= 0) {
         return parsed;
     }
+    if (!outputs_are_apart(options)) {
+        return REPLAY_USAGE;
+    }
     ReplayScript script;
     RunFile run;
     if ((options.script && !load_script(*options.script, script)) ||
@@ -440,9 +486,12 @@ int main(int argc, char** argv) {
         return REPLAY_BAD_INPUT;
     }
     warn_about_data_files();
-    std::string level_bytes;
-    if (options.record && !read_level_bytes(level_bytes)) {
-        return REPLAY_BAD_INPUT;
+    // A recorded game reads its level from the very bytes the run keeps.
+    if (options.record) {
+        if (!read_level_bytes(start_options.level_bytes)) {
+            return REPLAY_BAD_INPUT;
+        }
+        start_options.level_from_bytes = true;
     }
     OutputFile trace;
     if (outputs.trace) {
@@ -466,7 +515,8 @@ int main(int argc, char** argv) {
     }
 
     Played played{};
-    play(options, script, run, trace.file, outputs.gif ? &gif : nullptr, played);
+    play(options, script, run, outputs.trace ? &trace : nullptr, outputs.gif ? &gif : nullptr,
+         played);
 
     int status = 0;
     if (outputs.trace) {
@@ -488,9 +538,11 @@ int main(int argc, char** argv) {
     std::printf("%s\n", outcome_json(played.outcome).c_str());
     // Every output is written, and the end checked, whatever failed before.
     status |= write_picture_and_level(options, outputs.png, outputs.level_out);
-    status |= write_recorded_run(options, outputs, level_bytes, played.recorder);
+    status |= write_recorded_run(options, outputs, start_options.level_bytes, played.recorder);
     status |= check_run_end(options, run, played.reached);
-    if (std::fflush(stdout) != 0) {
+    std::string why;
+    if (!output_flush_stdout(why)) {
+        std::fprintf(stderr, "carblast-replay: cannot write to standard output: %s\n", why.c_str());
         status = 1;
     }
     return status;

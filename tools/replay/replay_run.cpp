@@ -8,11 +8,9 @@
 #include <memory>
 
 #include "data/digit_font.h"
-#include "data/number_list.h"
 #include "display/canvas.h"
 #include "game/frame_input.h"
 #include "game/frame_loop.h"
-#include "output_file.h"
 #include "platform/display.h"
 #include "platform/headless/headless.h"
 #include "platform/input.h"
@@ -59,7 +57,7 @@ void append_state(std::string& out, const Car& car, const Projectile& p, int32_t
 // Counts the frames of a run, traces them and shows their pictures.
 struct FrameCounter {
     int64_t start;  // the start-up clock reading
-    std::FILE* trace;
+    OutputFile* trace;
     const FramePictures* pictures;
     std::string line;
 };
@@ -78,7 +76,7 @@ bool iterate(GameState& game, FrameCounter& counter, ReplayOutcome& outcome) {
                            ",";
             append_state(counter.line, game.car, game.projectile, score);
             counter.line += "}\n";
-            std::fputs(counter.line.c_str(), counter.trace);
+            output_write(*counter.trace, counter.line);
         }
         if (counter.pictures != nullptr) {
             counter.pictures->frame(counter.pictures->context, screen_framebuffer(),
@@ -118,7 +116,7 @@ int64_t replay_end_ms(const ReplayScript* script) {
     return sample_at_or_after(last + REPLAY_TAIL_MS);
 }
 
-ReplayOutcome run_replay(const ReplayScript* script, std::FILE* trace,
+ReplayOutcome run_replay(const ReplayScript* script, OutputFile* trace,
                          const ReplayProgress* progress, RunRecorder* recorder,
                          const FramePictures* pictures) {
     // Everything a previous run in this process left behind goes: the
@@ -169,16 +167,15 @@ ReplayOutcome run_replay(const ReplayScript* script, std::FILE* trace,
     return outcome;
 }
 
-ReplayOutcome run_replay_run(const RunFile& run, std::FILE* trace, RunEnd& reached,
+ReplayOutcome run_replay_run(const RunFile& run, OutputFile* trace, RunEnd& reached,
                              const ReplayProgress* progress, const FramePictures* pictures) {
     static GameState game;
-    start_afresh(game);
     // The level the run was played on, in place of the data folder's.
-    level_map = LevelMap{};
-    NumberListReader reader;
-    reader.open_bytes(reinterpret_cast<const unsigned char*>(run.level.data()), run.level.size());
-    read_level_map(level_map, reader);
-    reader.close();
+    const StartOptions before = start_options;
+    start_options.level_from_bytes = true;
+    start_options.level_bytes = run.level;
+    start_afresh(game);
+    start_options = before;
 
     const int64_t start = headless_now_ms();
     const auto frames = static_cast<int64_t>(run.letters.size());
@@ -228,17 +225,24 @@ bool write_screen_png(const char* path, const uint8_t* pixels, std::string& erro
     image.format = PNG_FORMAT_RGB_COLORMAP;
     image.colormap_entries = PALETTE_SIZE;
     // One byte per pixel, each a palette index: the framebuffer as it is.
-    OutputFile out;
-    if (!output_open(out, path, error)) {
-        return false;
+    // Made in memory first, so that writing it is one call whose failure
+    // has its reason: libpng's own writing says only "write error".
+    png_alloc_size_t size = 0;
+    std::string bytes;
+    if (png_image_write_to_memory(&image, nullptr, &size, 0, pixels, SCREEN_W, colormap.data()) !=
+        0) {
+        bytes.resize(size);
+        if (png_image_write_to_memory(&image, bytes.data(), &size, 0, pixels, SCREEN_W,
+                                      colormap.data()) == 0) {
+            bytes.clear();
+        }
     }
-    const int ok = png_image_write_to_stdio(&image, out.file, 0, pixels, SCREEN_W, colormap.data());
-    if (ok == 0) {
-        error = image.message;
+    if (bytes.empty()) {
+        error = std::string("cannot make the PNG: ") + image.message;
         png_image_free(&image);
-        output_abandon(out);
         return false;
     }
     png_image_free(&image);
-    return output_commit(out, error);
+    bytes.resize(size);
+    return write_output(path, bytes, error);
 }

@@ -11,6 +11,7 @@
 #include "game/car.h"
 #include "game/frame_input.h"
 #include "game/projectile.h"
+#include "platform/output_file.h"
 #include "replay_script.h"
 
 // How long a run goes on without `end`: after the last entry of a script, or
@@ -50,13 +51,14 @@ struct FramePictures {
 
 // Starts the game in the working directory, feeds it the script and runs
 // frame-loop iterations until Esc or the end. When trace is not null, one
-// JSON line per frame goes there; when progress is not null, it hears how
+// JSON line per frame is written to it (its failure, if any, is kept for
+// output_commit); when progress is not null, it hears how
 // far the run has come. Leaves the screen and the level as the last frame
 // left them. Can be called again: every run starts afresh.
 // When recorder is not null, the game's frames are recorded into it (see
 // recorder_start), and its end state is set when the run is over; when
 // pictures is not null, it sees every frame.
-ReplayOutcome run_replay(const ReplayScript* script, std::FILE* trace,
+ReplayOutcome run_replay(const ReplayScript* script, OutputFile* trace,
                          const ReplayProgress* progress = nullptr, RunRecorder* recorder = nullptr,
                          const FramePictures* pictures = nullptr);
 
@@ -66,7 +68,7 @@ ReplayOutcome run_replay(const ReplayScript* script, std::FILE* trace,
 // letter instead of the keyboard. Stops after the last letter. Trace and
 // progress as in run_replay; `pictures`, when not null, sees every frame.
 // `reached` is the end line's state after the last frame.
-ReplayOutcome run_replay_run(const RunFile& run, std::FILE* trace, RunEnd& reached,
+ReplayOutcome run_replay_run(const RunFile& run, OutputFile* trace, RunEnd& reached,
                              const ReplayProgress* progress = nullptr,
                              const FramePictures* pictures = nullptr);
 

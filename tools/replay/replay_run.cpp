@@ -11,6 +11,7 @@
 #include "display/canvas.h"
 #include "game/frame_input.h"
 #include "game/frame_loop.h"
+#include "platform/clock.h"
 #include "platform/display.h"
 #include "platform/headless/headless.h"
 #include "platform/input.h"
@@ -189,7 +190,15 @@ ReplayOutcome run_replay_run(const RunFile& run, OutputFile* trace, RunEnd& reac
         if (progress != nullptr && ++iterations % REPLAY_PROGRESS_EVERY == 0) {
             progress->report(progress->context, headless_now_ms() - start, end_ms, outcome.frames);
         }
-        // No key is ever held in a playback, Esc included.
+        // The loop idles in 1 ms sleeps until the next frame is due. In a
+        // playback nothing it reads can change meanwhile (no key is held,
+        // Esc included, and no event comes), so all but the last of those
+        // milliseconds are slept at once; the loop itself still decides
+        // when the frame runs.
+        const double ahead_ms = (game.next_frame_time - clock_seconds()) * 1000.0;
+        if (ahead_ms > 2.0) {
+            sleep_ms(static_cast<int32_t>(ahead_ms) - 1, SLEEP_PLAIN);
+        }
         iterate(game, counter, outcome);
     }
     playback_stop();

@@ -45,14 +45,14 @@ void BM_frame_reads_recorded(benchmark::State& state) {
     const Car car = CAR_START;
     const Projectile projectile = PROJECTILE_START;
     static RunRecorder recorder;
-    recorder_start(recorder);
+    recorder_start(recorder, "");
     int64_t frames = 0;
     for (auto _ : state) {
         frame_reads(car, projectile);
         // A new recording every hour of frames, as a player starts games:
         // its cost, one reservation an hour, is part of the figure.
         if (++frames % static_cast<int64_t>(RUN_RECORDER_RESERVE) == 0) {
-            recorder_start(recorder);
+            recorder_start(recorder, "");
         }
     }
     benchmark::DoNotOptimize(recorder.letters.data());
@@ -68,13 +68,13 @@ void whole_frames(benchmark::State& state, bool record) {
     start_up(game);
     static RunRecorder recorder;
     if (record) {
-        recorder_start(recorder);
+        recorder_start(recorder, "");
     }
     int64_t frames = 0;
     for (auto _ : state) {
         run_frame(game);
         if (record && ++frames % static_cast<int64_t>(RUN_RECORDER_RESERVE) == 0) {
-            recorder_start(recorder);
+            recorder_start(recorder, "");
         }
     }
     recorder_finish(game.car, game.projectile);

@@ -74,8 +74,9 @@ void frame_input_end(const Car& car, const Projectile& projectile) {
     in.bits = 0;
 }
 
-void recorder_start(RunRecorder& recorder) {
+void recorder_start(RunRecorder& recorder, std::string_view level) {
     recorder = RunRecorder{};
+    recorder.level.assign(level);
     recorder.letters.reserve(RUN_RECORDER_RESERVE);
     frame_input.recorder = &recorder;
     frame_input.bits = 0;
@@ -100,6 +101,10 @@ void playback_stop() {
     frame_input.playback = {};
     frame_input.next = 0;
     frame_input.playing = false;
+}
+
+std::string recorder_text(const RunRecorder& recorder) {
+    return run_file_text(recorder.level, recorder.letters, recorder.end);
 }
 
 RunEnd run_end_state(const Car& car, const Projectile& projectile) {

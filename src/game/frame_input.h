@@ -14,9 +14,10 @@
 #include "game/projectile.h"
 #include "platform/input.h"
 
-// A run being recorded: the frame letters so far and, once the game is
-// over or the run is full, the end line's state.
+// A run being recorded: the level, the frame letters so far and, once the
+// game is over or the run is full, the end line's state.
 struct RunRecorder {
+    std::string level;    // the level file's bytes, as the game read them
     std::string letters;  // one letter per frame, at most RUN_MAX_FRAMES
     RunEnd end{};         // set when the run fills up, else by recorder_finish
     bool full = false;    // RUN_MAX_FRAMES frames are in: later frames are not kept
@@ -52,9 +53,10 @@ int32_t frame_poll_event(InputEvent& event);
 void frame_input_end(const Car& car, const Projectile& projectile);
 
 // Starts recording into `recorder`, which the caller owns and keeps until
-// recording stops; reserves room for an hour of letters, so that frames
-// allocate nothing until then.
-void recorder_start(RunRecorder& recorder);
+// recording stops, a game on the level whose bytes are `level` (at most
+// RUN_MAX_LEVEL_BYTES for the run to be written); reserves room for an hour
+// of letters, so that frames allocate nothing until then.
+void recorder_start(RunRecorder& recorder, std::string_view level);
 
 // Called when the game is over: the end state, unless the run filled up
 // earlier and keeps the state of that moment. Stops the recording.
@@ -64,6 +66,9 @@ void recorder_finish(const Car& car, const Projectile& projectile);
 // frame on; no platform input reaches the frame until playback_stop.
 void playback_start(std::string_view letters);
 void playback_stop();
+
+// The run file of a finished recording.
+std::string recorder_text(const RunRecorder& recorder);
 
 // The end line's state now: score, car, projectile and the CRC-32 of the
 // level as a level file.

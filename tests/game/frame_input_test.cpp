@@ -24,7 +24,7 @@ using FrameInputTest = GameTest;
 TEST_F(FrameInputTest, TheLettersAreWhatEachFrameRead) {
     start(walled_level());
     RunRecorder recorder;
-    recorder_start(recorder);
+    recorder_start(recorder, "");
     at(before_frame(1), HEADLESS_PRESS, KEY_UP);      // frame 1: Up; takes the Up press
     at(before_frame(2), HEADLESS_PRESS, KEY_LEFT);    // frame 2: Up Left; the Left press
     at(before_frame(3), HEADLESS_RELEASE, KEY_UP);    // frame 3: Left; the Up release
@@ -86,7 +86,7 @@ TEST_F(FrameInputTest, AGamePlayedFromItsLettersEndsAsRecorded) {
     constexpr int32_t FRAMES = 600;
     start(busy_level());
     RunRecorder recorder;
-    recorder_start(recorder);
+    recorder_start(recorder, "");
     uint32_t seed = 7;
     const std::array<int32_t, 5> keys{KEY_UP, KEY_DOWN, KEY_LEFT, KEY_RIGHT, KEY_CTRL};
     for (int64_t ms = 20; ms < FRAMES * 100; ms += 10 + seed % 170) {
@@ -107,7 +107,7 @@ TEST_F(FrameInputTest, AGamePlayedFromItsLettersEndsAsRecorded) {
     start(busy_level());
     playback_start(recorded.letters);
     RunRecorder again;
-    recorder_start(again);
+    recorder_start(again, "");
     for (int32_t k = 0; k < FRAMES; ++k) {
         next_frame();
     }
@@ -142,7 +142,7 @@ TEST_F(FrameInputTest, PastTheLastLetterNothingIsRead) {
 TEST_F(FrameInputTest, TheRecorderReservesAnHourAndStopsAt24Hours) {
     start(walled_level());
     RunRecorder recorder;
-    recorder_start(recorder);
+    recorder_start(recorder, "");
     const size_t capacity = recorder.letters.capacity();
     const char* buffer = recorder.letters.data();
     Car car = game->car;

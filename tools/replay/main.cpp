@@ -433,13 +433,13 @@ void play(const Options& options, const ReplayScript& script, const RunFile& run
 
 // Writes the recorded run of a scripted game. 0, or 1 when it could not be
 // written.
-int write_recorded_run(const Options& options, const Outputs& outputs, const std::string& level,
+int write_recorded_run(const Options& options, const Outputs& outputs,
                        const RunRecorder& recorder) {
     if (!outputs.record) {
         return 0;
     }
     std::string why;
-    if (!write_output(*outputs.record, run_file_text(level, recorder.letters, recorder.end), why)) {
+    if (!write_output(*outputs.record, recorder_text(recorder), why)) {
         std::fprintf(stderr, "carblast-replay: %s: cannot write the run: %s\n",
                      options.record->c_str(), why.c_str());
         return 1;
@@ -538,7 +538,7 @@ int main(int argc, char** argv) {
     std::printf("%s\n", outcome_json(played.outcome).c_str());
     // Every output is written, and the end checked, whatever failed before.
     status |= write_picture_and_level(options, outputs.png, outputs.level_out);
-    status |= write_recorded_run(options, outputs, start_options.level_bytes, played.recorder);
+    status |= write_recorded_run(options, outputs, played.recorder);
     status |= check_run_end(options, run, played.reached);
     std::string why;
     if (!output_flush_stdout(why)) {

@@ -127,7 +127,7 @@ ReplayOutcome run_replay(const ReplayScript* script, OutputFile* trace,
     static GameState game;
     start_afresh(game);
     if (recorder != nullptr) {
-        recorder_start(*recorder);
+        recorder_start(*recorder, start_options.level_bytes);
     }
     const int64_t start = headless_now_ms();  // start-up's clock reading
     const int64_t end_at = start + replay_end_ms(script);

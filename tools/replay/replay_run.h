@@ -56,7 +56,8 @@ struct FramePictures {
 // far the run has come. Leaves the screen and the level as the last frame
 // left them. Can be called again: every run starts afresh.
 // When recorder is not null, the game's frames are recorded into it (see
-// recorder_start), and its end state is set when the run is over; when
+// recorder_start; the level is start_options' bytes, which the caller sets
+// to the level's), and its end state is set when the run is over; when
 // pictures is not null, it sees every frame.
 ReplayOutcome run_replay(const ReplayScript* script, OutputFile* trace,
                          const ReplayProgress* progress = nullptr, RunRecorder* recorder = nullptr,

@@ -84,6 +84,11 @@ bool level_from_link_text(std::string_view text, NamedLevel& level, std::string&
 }
 
 bool level_from_argument(const char* argument, NamedLevel& level, std::string& sentence) {
+    if (argument[0] == '\0') {
+        level = NamedLevel{};
+        sentence = "the LEVEL is empty: name a level file or give a level link";
+        return false;
+    }
     struct stat status {};
     // A name too long for a file is no file: a link's payload may be far
     // longer than any file name.

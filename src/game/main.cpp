@@ -7,6 +7,7 @@
 // or refused with one sentence and exit code 2, before a window opens.
 #include <cstdio>
 #include <string>
+#include <utility>
 
 #include "carblast_version.h"
 #include "data/named_level.h"

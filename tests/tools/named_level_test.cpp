@@ -59,6 +59,7 @@ TEST_F(NamedLevelTest, ArgumentsThatAreRefusedWithOneSentence) {
     } cases[] = {
         {missing, missing + ": no such file"},
         {"abcd", "abcd: no such file, and no level link either"},
+        {"", "the LEVEL is empty: name a level file or give a level link"},
         {folder, folder + ": a folder, not a file, so it holds no level"},
         {fifo, fifo + ": not a regular file, so it holds no level"},
         {big, big + ": larger than 1 MiB, far more than any level (a level file is about 10 KiB)"},

@@ -112,6 +112,10 @@ void run_frame(GameState& game) {
 
 void restart_with_level(GameState& game, std::string_view bytes) {
     load_level_map_bytes(bytes);
+    // A new game on the new level: the run being recorded is that game's.
+    if (frame_input.recorder != nullptr) {
+        recorder_start(*frame_input.recorder, bytes);
+    }
     score = 0;
     game.projectile = PROJECTILE_START;
     game.car = CAR_START;
@@ -143,8 +147,16 @@ void game_main() {
     // Static: the state lives for the whole run, and the game thread's stack
     // need not hold its three sprite sets.
     static GameState game;
+    static RunRecorder recorder;
     start_up(game);
+    if (start_options.keep_run != nullptr) {
+        recorder_start(recorder, start_options.level_bytes);
+    }
     run_frame_loop(game);
     wait_key(WAIT_FOREVER);
+    if (start_options.keep_run != nullptr) {
+        recorder_finish(game.car, game.projectile);
+        start_options.keep_run(recorder);
+    }
     end_program(0);
 }

@@ -18,7 +18,6 @@
 #include <cstring>
 #include <fstream>
 #include <iterator>
-#include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -685,7 +684,11 @@ TEST_F(RunProgram, RefusedRunsRunNothingAndExitWithTwo) {
     // A link that inflates past 1 MiB: zeros compress a thousandfold.
     const std::string bomb =
         "#run=" + level_link_base64url(raw_deflate(std::string(LEVEL_LINK_MAX_BYTES + 1, '0')));
-    dir->write("crlf.run", std::regex_replace(text, std::regex("\n"), "\r\n"));
+    std::string crlf;
+    for (const char c : text) {
+        crlf += c == '\n' ? std::string("\r\n") : std::string(1, c);
+    }
+    dir->write("crlf.run", crlf);
     dir->write("short.run", text.substr(0, text.size() - 10));
     struct Case {
         std::string arguments;

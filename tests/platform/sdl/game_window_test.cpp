@@ -591,7 +591,8 @@ TEST_F(LevelWindow, WhatCannotBeUsedEndsBeforeAnyWindowWithOneSentence) {
         {{"--data", "nowhere"}, 2, "carblast: --data nowhere: no such folder\n"},
         {{"--bogus"},
          64,
-         "carblast: unknown option '--bogus'\nusage: carblast [--data DIR] [LEVEL]\n"},
+         "carblast: unknown option '--bogus'\nusage: carblast [--data DIR] [--record FILE] "
+         "[LEVEL]\n"},
     };
     for (const auto& c : cases) {
         std::vector<std::string> argv{"/usr/bin/env", "-C", dir, "DISPLAY=", CARBLAST_GAME};

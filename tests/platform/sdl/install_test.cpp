@@ -110,7 +110,8 @@ class Installed : public ::testing::Test {
             std::string starts;
         } cases[] = {
             {command_dir + "/carblast", "--version", "carblast " CARBLAST_VERSION "\n"},
-            {command_dir + "/carblast", "--help", "usage: carblast [--data DIR] [LEVEL]\n"},
+            {command_dir + "/carblast", "--help",
+             "usage: carblast [--data DIR] [--record FILE] [LEVEL]\n"},
             {"bin/carblast-check", "--version", "carblast-check " CARBLAST_VERSION "\n"},
             {"bin/carblast-replay", "--version", "carblast-replay " CARBLAST_VERSION "\n"},
         };

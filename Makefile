@@ -5,7 +5,7 @@
 SHELL := /bin/bash
 JOBS ?= $(shell nproc)
 
-.PHONY: play test test-dev test-asan test-tsan test-web web serve build bench fuzz format clean \
+.PHONY: play test test-dev test-asan test-tsan test-web web web-deps serve build bench fuzz format clean lint \
         screenshot install idle-cpu package test-packager
 
 play:
@@ -14,25 +14,14 @@ play:
 	cmake --build --preset release --target carblast
 	./build/release/carblast
 
-test: test-dev test-asan test-tsan test-web test-packager
+test: lint test-dev test-asan test-tsan test-web test-packager
 
-test-dev:
+# make test-dev, test-asan, test-tsan: one preset built and tested.
+test-dev test-asan test-tsan: test-%:
 	scripts/install-deps test
-	cmake --preset dev
-	cmake --build --preset dev
-	ctest --preset dev -j $(JOBS)
-
-test-asan:
-	scripts/install-deps test
-	cmake --preset asan
-	cmake --build --preset asan
-	ctest --preset asan -j $(JOBS)
-
-test-tsan:
-	scripts/install-deps test
-	cmake --preset tsan
-	cmake --build --preset tsan
-	ctest --preset tsan -j $(JOBS)
+	cmake --preset $*
+	cmake --build --preset $*
+	ctest --preset $* -j $(JOBS)
 
 # The build a distribution makes: no preset, default options (warnings are
 # not errors), Release, tests on; with g++ and with clang, so that it cannot
@@ -57,12 +46,20 @@ web:
 serve: web
 	node web/serve.mjs build/web $(PORT)
 
-test-web: web
+# The link codec's cross-check runs carblast-check from the dev build, which
+# this builds first: it is never skipped.
+test-web: web web-deps
+	scripts/install-deps test
+	cmake --preset dev
+	cmake --build --preset dev --target carblast-check
+	cd web && node --test test/level-link.test.mjs test/fit.test.mjs
+	cd web && node --test test/browser.test.mjs test/editor.test.mjs
+	cd web && node --test test/serve.test.mjs
+
+web-deps:
 	cd web && if [ ! -f node_modules/.package-lock.json ] || \
 	    [ package-lock.json -nt node_modules/.package-lock.json ]; then \
 	  PLAYWRIGHT_SKIP_BROWSER_DOWNLOAD=1 npm ci --no-audit --no-fund; fi
-	cd web && node --test test/browser.test.mjs test/editor.test.mjs
-	cd web && node --test test/serve.test.mjs
 
 # docs/screenshot.png: the shipped level after a scripted drive with a few
 # shots, as the game drew it.
@@ -112,6 +109,16 @@ fuzz:
 	cmake --preset fuzz
 	cmake --build --preset fuzz
 	fuzz/run $(FUZZ_SECONDS)
+
+# ESLint over web/ (web/eslint.config.mjs; errors fail, size warnings are
+# listed) and clang-tidy (.clang-tidy) over the C++ sources of the dev build.
+lint: web-deps
+	scripts/install-deps test
+	cd web && npx eslint .
+	cmake --preset dev
+	run-clang-tidy -quiet -p build/dev -j $(JOBS) \
+	    '$(CURDIR)/(src|tools)/.*\.cpp$$' > build/clang-tidy.log 2>&1 || \
+	    { grep -E 'warning:|error:' build/clang-tidy.log; exit 1; }
 
 format:
 	clang-format -i $$(git ls-files '*.cpp' '*.h')

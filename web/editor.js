@@ -6,64 +6,66 @@
 // the game's own reader, compiled to WebAssembly in carblast-check.wasm, and
 // lint's findings come from the same build. Nothing read from a file or a
 // link is ever inserted as HTML.
-'use strict';
+import { markFromEditor } from './game-level.mjs';
+import * as LevelLink from './level-link.mjs';
 
 (function () {
-  var W = 80;
-  var H = 60;
-  var CELLS = W * H;
-  var PX = 8; // canvas pixels per cell, as the game enlarges
+  let W = 80;
+  let H = 60;
+  let CELLS = W * H;
+  let PX = 8; // canvas pixels per cell, as the game enlarges
   // The status line covers text columns 1 to 38 of the top row, whatever
   // the car's position: canvas cells (0, 0) to (37, 0) never show.
-  var STATUS_CELLS = 38;
-  var SCORE_DIGITS = 4; // 4800 cells at most can be blasted
-  var GLYPH = 5;
-  var STORE = 'carblast.workshop.level';
-  var UNDO_LIMIT = 200;
+  let STATUS_CELLS = 38;
+  let SCORE_DIGITS = 4; // 4800 cells at most can be blasted
+  let GLYPH = 5;
+  let STORE = 'carblast.workshop.level';
+  const UNDO_LIMIT = 200;
+  let keptWarned = false; // the player was told that the level cannot be kept
 
-  var COLOUR_NAMES = ['black', 'blue', 'green', 'cyan', 'red', 'magenta', 'brown', 'light grey',
+  let COLOUR_NAMES = ['black', 'blue', 'green', 'cyan', 'red', 'magenta', 'brown', 'light grey',
     'dark grey', 'light blue', 'light green', 'light cyan', 'light red', 'light magenta',
     'yellow', 'white'];
 
   // What a level maker paints with: floor, the two kinds of invisible wall
   // and the fourteen colours a visible wall can have.
-  var PALETTE = [
+  let PALETTE = [
     { value: 1, label: 'floor', help: 'the car drives and shots fly over it' },
     { value: 0, label: 'invisible wall', help: 'blocks like a wall, shows black (0, as a missing number reads)' },
     { value: -1, label: 'invisible wall (−1)', help: 'blocks like a wall, shows black; a negative value marks it as meant' },
   ];
-  for (var c = 2; c < 16; ++c) {
+  for (let c = 2; c < 16; ++c) {
     PALETTE.push({ value: c, label: 'wall: ' + COLOUR_NAMES[c], help: 'a wall in colour ' + c });
   }
 
-  var $ = function (id) { return document.getElementById(id); };
-  var canvas = $('grid');
-  var ctx = canvas.getContext('2d');
-  var picture = document.createElement('canvas');
+  let $ = function (id) { return document.getElementById(id); };
+  let canvas = $('grid');
+  let ctx = canvas.getContext('2d');
+  let picture = document.createElement('canvas');
   picture.width = W;
   picture.height = H;
-  var pictureCtx = picture.getContext('2d');
+  let pictureCtx = picture.getContext('2d');
 
-  var check = null;   // the WebAssembly checker
-  var api = null;
-  var palette = null; // 256 x [r, g, b], the game's own
-  var layout = null;  // car start, car size, score cell
+  let check = null;   // the WebAssembly checker
+  let api = null;
+  let palette = null; // 256 x [r, g, b], the game's own
+  let layout = null;  // car start, car size, score cell
 
-  var grid = new Int32Array(CELLS);
-  var sourceBytes = null; // the bytes the grid was read from, until the first edit
-  var undoStack = [];
-  var redoStack = [];
-  var tool = 'pencil';
-  var paintValue = 8;
-  var overlays = { car: true, status: true, score: true, gaps: true, lint: true };
-  var findings = [];
-  var selected = -1; // the finding whose cell is highlighted
-  var stroke = null;  // the pointer gesture in progress
+  let grid = new Int32Array(CELLS);
+  let sourceBytes = null; // the bytes the grid was read from, until the first edit
+  let undoStack = [];
+  let redoStack = [];
+  let tool = 'pencil';
+  let paintValue = 8;
+  let overlays = { car: true, status: true, score: true, gaps: true, lint: true };
+  let findings = [];
+  let selected = -1; // the finding whose cell is highlighted
+  let stroke = null;  // the pointer gesture in progress
 
   // ---- the checker -------------------------------------------------------
 
   function withBytes(bytes, use) {
-    var at = check._malloc(Math.max(1, bytes.length));
+    let at = check._malloc(Math.max(1, bytes.length));
     check.HEAPU8.set(bytes, at);
     try {
       return use(at, bytes.length);
@@ -75,23 +77,23 @@
   // The 4800 cells the game reads from bytes, row by row.
   function readLevel(bytes) {
     return withBytes(bytes, function (at, size) {
-      var cells = api.readLevel(at, size) >> 2;
+      let cells = api.readLevel(at, size) >> 2;
       return new Int32Array(check.HEAP32.buffer.slice(cells * 4, (cells + CELLS) * 4));
     });
   }
 
   function lint(bytes) {
-    var text = withBytes(bytes, function (at, size) {
+    let text = withBytes(bytes, function (at, size) {
       return check.UTF8ToString(api.lintLevel(at, size));
     });
-    var lines = text.split('\n');
-    var head = lines[0].split('\t');
-    var list = [];
-    for (var k = 1; k < lines.length; ++k) {
+    let lines = text.split('\n');
+    let head = lines[0].split('\t');
+    let list = [];
+    for (let k = 1; k < lines.length; ++k) {
       if (lines[k] === '') {
         continue;
       }
-      var f = lines[k].split('\t');
+      let f = lines[k].split('\t');
       list.push({ line: +f[0], column: +f[1], severity: f[2], cell: +f[3], message: f.slice(4).join('\t') });
     }
     return { errors: +head[0], warnings: +head[1], findings: list };
@@ -99,8 +101,8 @@
 
   // The shipped layout: 60 lines of 80 comma-separated numbers, LF ends.
   function levelText(cells) {
-    var rows = [];
-    for (var y = 0; y < H; ++y) {
+    let rows = [];
+    for (let y = 0; y < H; ++y) {
       rows.push(Array.prototype.join.call(cells.subarray(y * W, y * W + W), ','));
     }
     return rows.join('\n') + '\n';
@@ -119,15 +121,15 @@
   }
 
   function colourCss(index) {
-    var p = palette[index];
+    let p = palette[index];
     return 'rgb(' + p[0] + ',' + p[1] + ',' + p[2] + ')';
   }
 
   function render(cells) {
     cells = cells || grid;
-    var image = pictureCtx.createImageData(W, H);
-    for (var k = 0; k < CELLS; ++k) {
-      var p = palette[shownIndex(cells[k])];
+    let image = pictureCtx.createImageData(W, H);
+    for (let k = 0; k < CELLS; ++k) {
+      let p = palette[shownIndex(cells[k])];
       image.data[k * 4] = p[0];
       image.data[k * 4 + 1] = p[1];
       image.data[k * 4 + 2] = p[2];
@@ -165,9 +167,9 @@
       box(layout.carX, layout.carY, layout.carSize, layout.carSize, '#5f5', 2);
     }
     if (overlays.gaps) {
-      for (var x = 0; x < W; ++x) {
-        for (var y = 0; y < H; ++y) {
-          var edge = x === 0 || y === 0 || x === W - 1 || y === H - 1;
+      for (let x = 0; x < W; ++x) {
+        for (let y = 0; y < H; ++y) {
+          let edge = x === 0 || y === 0 || x === W - 1 || y === H - 1;
           if (edge && cells[y * W + x] === 1) {
             shade(x, y, 1, 1, 'rgba(255,0,255,0.75)');
           }
@@ -181,10 +183,10 @@
         }
       });
     }
-    var chosen = findings[selected];
+    let chosen = findings[selected];
     if (chosen && chosen.cell >= 0 && chosen.cell < CELLS) {
-      var cx = chosen.cell % W;
-      var cy = Math.floor(chosen.cell / W);
+      let cx = chosen.cell % W;
+      let cy = Math.floor(chosen.cell / W);
       box(cx - 1, cy - 1, 3, 3, '#fff', 2);
       box(cx, cy, 1, 1, '#f00', 3);
     }
@@ -197,17 +199,17 @@
   }
 
   function relint() {
-    var result = lint(sourceBytes || levelBytes(grid));
+    let result = lint(sourceBytes || levelBytes(grid));
     findings = result.findings;
     selected = -1;
-    var list = $('findings');
+    let list = $('findings');
     list.replaceChildren();
     findings.forEach(function (f, index) {
-      var item = document.createElement('li');
-      var button = document.createElement('button');
+      let item = document.createElement('li');
+      let button = document.createElement('button');
       button.type = 'button';
       button.className = f.severity;
-      var where = f.cell >= 0 && f.cell < CELLS
+      let where = f.cell >= 0 && f.cell < CELLS
         ? ' — cell (' + (f.cell % W) + ', ' + Math.floor(f.cell / W) + ')' : '';
       button.textContent = 'line ' + f.line + ', column ' + f.column + where + ': ' + f.severity + ': ' + f.message;
       button.addEventListener('click', function () {
@@ -220,9 +222,9 @@
       item.appendChild(button);
       list.appendChild(item);
     });
-    var errors = result.errors;
-    var warnings = result.warnings;
-    var of = sourceBytes ? 'As opened: ' : '';
+    let errors = result.errors;
+    let warnings = result.warnings;
+    let of = sourceBytes ? 'As opened: ' : '';
     $('lint-summary').textContent = errors + warnings === 0
       ? of + 'no findings: carblast-check lint --strict accepts this level.'
       : of + plural(errors, 'error', 'errors') + ' and ' + plural(warnings, 'warning', 'warnings') +
@@ -233,13 +235,20 @@
   function keep() {
     try {
       localStorage.setItem(STORE, levelText(grid));
-    } catch (error) {
-      // Private windows and full storage keep nothing; the page still works.
+      keptWarned = false;
+    } catch {
+      // Private windows and full storage keep nothing; the page still works,
+      // and says so once, so that the player saves the level instead.
+      if (!keptWarned) {
+        keptWarned = true;
+        say('This browser cannot keep your level (its storage is full or turned off): ' +
+          'use Save to keep it in a file.', true);
+      }
     }
   }
 
   function say(text, refused) {
-    var message = $('message');
+    let message = $('message');
     message.textContent = text;
     message.classList.toggle('refused', Boolean(refused));
   }
@@ -300,18 +309,18 @@
   }
 
   function lineCells(x0, y0, x1, y1) {
-    var cells = [];
-    var dx = Math.abs(x1 - x0);
-    var dy = -Math.abs(y1 - y0);
-    var sx = x0 < x1 ? 1 : -1;
-    var sy = y0 < y1 ? 1 : -1;
-    var err = dx + dy;
+    let cells = [];
+    let dx = Math.abs(x1 - x0);
+    let dy = -Math.abs(y1 - y0);
+    let sx = x0 < x1 ? 1 : -1;
+    let sy = y0 < y1 ? 1 : -1;
+    let err = dx + dy;
     for (;;) {
       cells.push([x0, y0]);
       if (x0 === x1 && y0 === y1) {
         return cells;
       }
-      var e2 = 2 * err;
+      let e2 = 2 * err;
       if (e2 >= dy) {
         err += dy;
         x0 += sx;
@@ -324,13 +333,13 @@
   }
 
   function rectCells(a, b, filled) {
-    var cells = [];
-    var x0 = Math.min(a[0], b[0]);
-    var x1 = Math.max(a[0], b[0]);
-    var y0 = Math.min(a[1], b[1]);
-    var y1 = Math.max(a[1], b[1]);
-    for (var x = x0; x <= x1; ++x) {
-      for (var y = y0; y <= y1; ++y) {
+    let cells = [];
+    let x0 = Math.min(a[0], b[0]);
+    let x1 = Math.max(a[0], b[0]);
+    let y0 = Math.min(a[1], b[1]);
+    let y1 = Math.max(a[1], b[1]);
+    for (let x = x0; x <= x1; ++x) {
+      for (let y = y0; y <= y1; ++y) {
         if (filled || x === x0 || x === x1 || y === y0 || y === y1) {
           cells.push([x, y]);
         }
@@ -347,9 +356,9 @@
   }
 
   function paint(cells, target) {
-    var changed = false;
+    let changed = false;
     cells.forEach(function (cell) {
-      var k = cell[1] * W + cell[0];
+      let k = cell[1] * W + cell[0];
       if (target[k] !== paintValue) {
         target[k] = paintValue;
         changed = true;
@@ -360,17 +369,17 @@
 
   // Four-way flood fill of the region of equal cells around (x, y).
   function floodFill(x, y) {
-    var from = grid[y * W + x];
+    let from = grid[y * W + x];
     if (from === paintValue) {
       return false;
     }
     remember();
-    var todo = [y * W + x];
+    let todo = [y * W + x];
     grid[y * W + x] = paintValue;
     while (todo.length > 0) {
-      var k = todo.pop();
-      var kx = k % W;
-      var neighbours = [kx > 0 ? k - 1 : -1, kx < W - 1 ? k + 1 : -1, k - W, k + W];
+      let k = todo.pop();
+      let kx = k % W;
+      let neighbours = [kx > 0 ? k - 1 : -1, kx < W - 1 ? k + 1 : -1, k - W, k + W];
       neighbours.forEach(function (n) {
         if (n >= 0 && n < CELLS && grid[n] === from) {
           grid[n] = paintValue;
@@ -395,14 +404,14 @@
   }
 
   function cellAt(event) {
-    var r = canvas.getBoundingClientRect();
-    var x = Math.floor((event.clientX - r.left) / r.width * W);
-    var y = Math.floor((event.clientY - r.top) / r.height * H);
+    let r = canvas.getBoundingClientRect();
+    let x = Math.floor((event.clientX - r.left) / r.width * W);
+    let y = Math.floor((event.clientY - r.top) / r.height * H);
     return [Math.min(W - 1, Math.max(0, x)), Math.min(H - 1, Math.max(0, y))];
   }
 
   function showCell(cell) {
-    var v = grid[cell[1] * W + cell[0]];
+    let v = grid[cell[1] * W + cell[0]];
     $('cell-info').textContent = 'cell (' + cell[0] + ', ' + cell[1] + '): ' + v + ', ' + meaning(v) +
       ' — line ' + (cell[1] + 1) + ' of the saved file';
   }
@@ -413,7 +422,7 @@
     }
     event.preventDefault();
     canvas.setPointerCapture(event.pointerId);
-    var cell = cellAt(event);
+    let cell = cellAt(event);
     if (tool === 'pick') {
       choose(grid[cell[1] * W + cell[0]]);
       return;
@@ -429,14 +438,14 @@
       stroke.changed = paint([cell], grid);
       render();
     } else {
-      var preview = grid.slice();
+      let preview = grid.slice();
       paint(shapeCells(cell, cell), preview);
       render(preview);
     }
   });
 
   canvas.addEventListener('pointermove', function (event) {
-    var cell = cellAt(event);
+    let cell = cellAt(event);
     showCell(cell);
     if (stroke === null || event.pointerId !== stroke.id) {
       return;
@@ -447,7 +456,7 @@
         render();
       }
     } else {
-      var preview = grid.slice();
+      let preview = grid.slice();
       paint(shapeCells(stroke.from, cell), preview);
       render(preview);
     }
@@ -458,7 +467,7 @@
     if (stroke === null || event.pointerId !== stroke.id) {
       return;
     }
-    var done = stroke;
+    let done = stroke;
     stroke = null;
     if (tool !== 'pencil' && commit) {
       done.changed = paint(shapeCells(done.from, cellAt(event)), grid);
@@ -496,9 +505,9 @@
 
   function choose(value) {
     paintValue = value;
-    var known = false;
+    let known = false;
     document.querySelectorAll('#palette button').forEach(function (b) {
-      var on = Number(b.dataset.value) === value;
+      let on = Number(b.dataset.value) === value;
       known = known || on;
       b.setAttribute('aria-checked', String(on));
       b.setAttribute('aria-pressed', String(on));
@@ -509,17 +518,17 @@
   }
 
   function buildPalette() {
-    var host = $('palette');
+    let host = $('palette');
     PALETTE.forEach(function (entry) {
-      var b = document.createElement('button');
+      let b = document.createElement('button');
       b.type = 'button';
       b.setAttribute('role', 'radio');
       b.dataset.value = String(entry.value);
       b.title = entry.help + ' (value ' + entry.value + ')';
-      var swatch = document.createElement('span');
+      let swatch = document.createElement('span');
       swatch.className = 'swatch' + (entry.value <= 0 ? ' hatched' : '');
       swatch.style.background = colourCss(shownIndex(entry.value));
-      var label = document.createElement('span');
+      let label = document.createElement('span');
       label.textContent = entry.label;
       b.append(swatch, label);
       b.addEventListener('click', function () { choose(entry.value); });
@@ -541,7 +550,7 @@
     if (event.target instanceof HTMLInputElement) {
       return;
     }
-    var key = event.key.toLowerCase();
+    let key = event.key.toLowerCase();
     if (event.ctrlKey || event.metaKey) {
       if (key === 'z' && !event.shiftKey) {
         undo();
@@ -553,7 +562,7 @@
       event.preventDefault();
       return;
     }
-    var tools = { p: 'pencil', l: 'line', r: event.shiftKey ? 'fill-rect' : 'rect', f: 'fill', i: 'pick' };
+    let tools = { p: 'pencil', l: 'line', r: event.shiftKey ? 'fill-rect' : 'rect', f: 'fill', i: 'pick' };
     if (tools[key] && !event.altKey) {
       chooseTool(tools[key]);
     }
@@ -566,21 +575,21 @@
       say('“' + file.name + '” is larger than 1 MiB, far more than any level, so it is not opened.', true);
       return;
     }
-    var bytes = new Uint8Array(await file.arrayBuffer());
+    let bytes = new Uint8Array(await file.arrayBuffer());
     load(bytes, true, true);
     say('Opened “' + file.name + '”: the grid shows what the game reads from it.');
   }
 
   $('open').addEventListener('click', function () { $('file').click(); });
   $('file').addEventListener('change', function () {
-    var file = $('file').files[0];
+    let file = $('file').files[0];
     $('file').value = '';
     if (file) {
       openFile(file);
     }
   });
 
-  var dragDepth = 0;
+  let dragDepth = 0;
   document.addEventListener('dragenter', function (event) {
     if (event.dataTransfer && Array.prototype.indexOf.call(event.dataTransfer.types, 'Files') >= 0) {
       dragDepth += 1;
@@ -596,15 +605,15 @@
     event.preventDefault();
     dragDepth = 0;
     $('drop-hint').hidden = true;
-    var file = event.dataTransfer && event.dataTransfer.files[0];
+    let file = event.dataTransfer && event.dataTransfer.files[0];
     if (file) {
       openFile(file);
     }
   });
 
   $('save').addEventListener('click', function () {
-    var url = URL.createObjectURL(new Blob([levelText(grid)], { type: 'text/plain' }));
-    var a = document.createElement('a');
+    let url = URL.createObjectURL(new Blob([levelText(grid)], { type: 'text/plain' }));
+    let a = document.createElement('a');
     a.href = url;
     a.download = 'lev1.dat';
     document.body.appendChild(a);
@@ -620,10 +629,10 @@
 
   $('play').addEventListener('click', async function () {
     try {
-      var p = await payload();
+      let p = await payload();
       keep();
-      LevelLink.markFromEditor(p);
-      location.href = LevelLink.gameLink(p);
+      markFromEditor(p);
+      location.href = LevelLink.gameLink(location.href, p);
     } catch (error) {
       say(error.message, true);
     }
@@ -631,14 +640,14 @@
 
   $('share').addEventListener('click', async function () {
     try {
-      var link = LevelLink.gameLink(await payload());
+      let link = LevelLink.gameLink(location.href, await payload());
       $('share-link').value = link;
       $('share-box').hidden = false;
       $('share-link').select();
       try {
         await navigator.clipboard.writeText(link);
         say('The level link is copied: whoever opens it plays this level.');
-      } catch (error) {
+      } catch {
         say('Copy the level link below: whoever opens it plays this level.');
       }
     } catch (error) {
@@ -652,39 +661,39 @@
   });
 
   function shippedLevel() {
-    var at = api.shippedLevel();
+    let at = api.shippedLevel();
     return check.HEAPU8.slice(at, at + api.shippedLevelSize());
   }
 
   // ---- start ---------------------------------------------------------------
 
   async function start() {
-    check = await createCarblastCheck();
+    check = await window.createCarblastCheck();
     api = {
       readLevel: check.cwrap('check_read_level', 'number', ['number', 'number']),
       lintLevel: check.cwrap('check_lint_level', 'number', ['number', 'number']),
       shippedLevel: check.cwrap('check_shipped_level', 'number', []),
       shippedLevelSize: check.cwrap('check_shipped_level_size', 'number', []),
     };
-    var rgb = check.cwrap('check_palette', 'number', [])();
+    let rgb = check.cwrap('check_palette', 'number', [])();
     palette = [];
-    for (var k = 0; k < 256; ++k) {
+    for (let k = 0; k < 256; ++k) {
       palette.push([check.HEAPU8[rgb + k * 3], check.HEAPU8[rgb + k * 3 + 1], check.HEAPU8[rgb + k * 3 + 2]]);
     }
-    var l = check.cwrap('check_layout', 'number', [])() >> 2;
+    let l = check.cwrap('check_layout', 'number', [])() >> 2;
     layout = { carX: check.HEAP32[l], carY: check.HEAP32[l + 1], carSize: check.HEAP32[l + 2],
       scoreX: check.HEAP32[l + 3], scoreY: check.HEAP32[l + 4] };
     buildPalette();
     choose(paintValue);
 
-    var own = LevelLink.ownPayload();
-    var stored = null;
+    let own = LevelLink.fragmentPayload(location.hash);
+    let stored;
     try {
       stored = localStorage.getItem(STORE);
-    } catch (error) {
+    } catch {
       stored = null;
     }
-    var fallback = stored !== null ? new TextEncoder().encode(stored) : shippedLevel();
+    let fallback = stored !== null ? new TextEncoder().encode(stored) : shippedLevel();
     if (own !== null) {
       // The fragment has done its work once read: a reload shows the latest
       // edits, kept in local storage.

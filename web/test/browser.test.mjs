@@ -13,7 +13,8 @@ import { fileURLToPath } from 'node:url';
 
 import { chromium } from 'playwright-core';
 
-import { PAGE, pageUrl, startServer } from '../serve.mjs';
+import { GAME_FILES, PAGE } from '../files.mjs';
+import { pageUrl, startServer } from './build-server.mjs';
 import {
   BORDER, BRICK, CAR_BLOCKED_X, CAR_SIZE, CAR_START, CHROMIUM, CHROMIUM_ARGS, FLOOR, at,
   driveToWall, frames, holdFor, holdKey, isFloor, region, repeatsAndMouse, scoreOf, snapshot,
@@ -229,8 +230,7 @@ test('a laptop window: large and crisp, keys drive and fire, Esc ends, Play agai
 test('after one visit the game starts offline, and a new build comes with the next visit', async () => {
   // A copy of the build that can be changed as a new build would change it.
   const copy = await mkdtemp(path.join(os.tmpdir(), 'carblast-web-'));
-  for (const name of ['carblast.html', 'carblast.js', 'carblast.wasm', 'carblast.data', 'sw.js',
-    'level-link.js', 'manifest.webmanifest', 'icon-192.png', 'icon-512.png']) {
+  for (const name of [...GAME_FILES, 'sw.js']) {
     await copyFile(path.join(buildDir, name), path.join(copy, name));
   }
   const copyServer = await startServer(copy);

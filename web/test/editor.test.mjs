@@ -7,7 +7,6 @@
 // facing west, and columns 1 to 12 of rows 1 to 5 are floor.
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
-import { existsSync } from 'node:fs';
 import { mkdtemp, readFile, rm, stat, writeFile } from 'node:fs/promises';
 import os from 'node:os';
 import path from 'node:path';
@@ -17,13 +16,15 @@ import { deflateRawSync } from 'node:zlib';
 
 import { chromium } from 'playwright-core';
 
-import { pageUrl, startServer } from '../serve.mjs';
+import { ALL_FILES } from '../files.mjs';
+import { pageUrl, startServer } from './build-server.mjs';
 import * as play from './play.mjs';
+import { linkVectors } from './vectors.mjs';
 
 const here = path.dirname(fileURLToPath(import.meta.url));
 const root = path.resolve(here, '..', '..');
 const buildDir = path.join(root, 'build', 'web');
-// The desktop tool, when a build of it is there (make test builds it first).
+// The desktop tool: make test-web builds it first, and the checks below always run.
 const CHECK = path.join(root, 'build', 'dev', 'carblast-check');
 const SCREENSHOT = process.env.CARBLAST_WORKSHOP_PNG;
 
@@ -33,11 +34,8 @@ const H = play.MAP_H;
 const FLOOR = play.FLOOR;
 const RED = [170, 0, 0]; // palette colour 4
 const WALL_X = 8; // the wall painted across the car's way east, rows 1 to 5
-const SENTENCES = {
-  base64: 'This level link is damaged: it holds characters a level link never has, or it was cut short.',
-  deflate: 'This level link is damaged: its level cannot be unpacked.',
-  large: 'This level link unpacks to more than 1 MiB, far more than any level, so it is not opened.',
-};
+// The sentences of refused links, from the golden vectors both codecs' tests read.
+const SENTENCES = linkVectors().sentences;
 
 let server;
 let base;
@@ -92,11 +90,14 @@ const gameCells = async () => (await play.snapshot(page)).cells;
 const colourAt = (shot, x, y) => shot[y * W + x];
 
 before(async () => {
-  for (const name of ['editor.html', 'editor.js', 'level-link.js', 'carblast-check.js', 'carblast-check.wasm', 'carblast.html']) {
+  for (const name of ALL_FILES) {
     await stat(path.join(buildDir, name)).catch(() => {
       throw new Error(`${path.join(buildDir, name)} is missing: build it with "make web"`);
     });
   }
+  await stat(CHECK).catch(() => {
+    throw new Error(`${CHECK} is missing: build it with "make test-web"`);
+  });
   shipped = (await readFile(path.join(root, 'dat', 'map', 'lev1.dat'), 'utf8')).trimEnd().split(/[\n,]/).map(Number);
   server = await startServer(buildDir);
   base = pageUrl(server);
@@ -216,7 +217,7 @@ test('Save downloads lev1.dat in the shipped layout, which lint --strict accepts
   assert.equal(saved.split('\n').length, 61, '60 lines, each ending in LF');
   assert.equal(await page.locator('#lint-summary').textContent(),
     'no findings: carblast-check lint --strict accepts this level.');
-  if (existsSync(CHECK)) {
+  {
     const file = path.join(userDataDir, 'lev1.dat');
     await writeFile(file, saved);
     execFileSync(CHECK, ['lint', '--strict', file]); // throws on a non-zero exit
@@ -251,7 +252,7 @@ test('a link round trip: editor, game page, Back, the same cells; carblast-check
   const link = await page.locator('#share-link').inputValue();
   assert.match(link, /^http:\/\/127\.0\.0\.1:\d+\/carblast\.html#level=[A-Za-z0-9_-]+$/);
   assert.equal(await page.evaluate(() => navigator.clipboard.readText()), link, 'the link is on the clipboard');
-  if (existsSync(CHECK)) {
+  {
     const back = path.join(userDataDir, 'from-link.dat');
     execFileSync(CHECK, ['unlink', link, '-o', back]);
     assert.equal(await readFile(back, 'utf8'), levelText(made), 'carblast-check unlink gives the level back');
@@ -266,7 +267,7 @@ test('a link round trip: editor, game page, Back, the same cells; carblast-check
   assert.deepEqual(await cells(), made);
 
   // A link made by carblast-check from a file plays in the page too.
-  if (existsSync(CHECK)) {
+  {
     const file = path.join(userDataDir, 'made.dat');
     await writeFile(file, levelText(made.map((v, k) => (k === 22 * W + 35 ? 14 : v))));
     const fromTool = execFileSync(CHECK, ['link', file, '--base', `${base}carblast.html`], { encoding: 'utf8' }).trim();
@@ -274,7 +275,9 @@ test('a link round trip: editor, game page, Back, the same cells; carblast-check
     await untilShown(3);
     assert.deepEqual(colourAt(await gameCells(), 35, 22), [255, 255, 85], 'a carblast-check link plays');
     assert.equal(await page.locator('#level-back').count(), 0, 'no Back link for a level from elsewhere');
-    assert.equal(await page.locator('#make-level').getAttribute('href'), 'editor.html');
+    // "Edit this level" carries the level being played to the workshop.
+    assert.equal(await page.locator('#make-level').textContent(), 'Edit this level');
+    assert.equal(await page.locator('#make-level').getAttribute('href'), `editor.html${new URL(fromTool).hash}`);
   }
   assert.deepEqual(problems, []);
 });

@@ -123,6 +123,19 @@ EM_JS(void, web_frame_done, (), {
     Module['frames'] = (Module['frames'] | 0) + 1;
 });
 
+// Module.keyCodes[name] = scan code, for the page's on-screen controls.
+EM_JS(void, web_name_key, (const char* name, int32_t scan_code), {
+    Module['keyCodes'] = Module['keyCodes'] || {};
+    Module['keyCodes'][UTF8ToString(name)] = scan_code;
+});
+
+// True while a button or another control of the page has the focus.
+EM_JS(int32_t, web_focus_on_button, (), {
+    var focused = document.activeElement;
+    var controls = ['BUTTON', 'INPUT', 'SELECT', 'TEXTAREA', 'A'];
+    return focused && controls.indexOf(focused.tagName) >= 0 ? 1 : 0;
+});
+
 // The window is gone: the page dims the picture and says the game ended.
 EM_JS(void, web_game_ended, (int32_t code), {
     if (Module['onGameEnded']) {
@@ -181,8 +194,11 @@ int32_t char_code_of(const EmscriptenKeyboardEvent& event) {
         const char* code;  // KeyboardEvent.code
         int32_t char_code;
     };
-    constexpr ControlCharacter CONTROL_CHARACTERS[] = {
-        {"Escape", 27}, {"Enter", 13}, {"NumpadEnter", 13}, {"Backspace", 8}, {"Tab", 9}};
+    constexpr ControlCharacter CONTROL_CHARACTERS[] = {{"Escape", CHAR_ESC},
+                                                       {"Enter", CHAR_ENTER},
+                                                       {"NumpadEnter", CHAR_ENTER},
+                                                       {"Backspace", 8},
+                                                       {"Tab", 9}};
     for (const ControlCharacter& control : CONTROL_CHARACTERS) {
         if (std::strcmp(control.code, event.code) == 0) {
             return control.char_code;
@@ -207,6 +223,10 @@ EM_BOOL on_key(int event_type, const EmscriptenKeyboardEvent* event, void* /*use
         keys_press(w.keys, w.ring, scan_code, char_code_of(*event), event->repeat != 0);
     } else {
         keys_release(w.keys, w.ring, scan_code);
+    }
+    // Space on a focused button presses the button, as Enter does.
+    if (scan_code == KEY_SPACE && web_focus_on_button()) {
+        return EM_FALSE;
     }
     return game_key(scan_code) ? EM_TRUE : EM_FALSE;
 }
@@ -295,7 +315,7 @@ struct PadKey {
 
 constexpr PadKey PAD_KEYS[] = {
     {1, KEY_UP, 0},    {2, KEY_DOWN, 0},  {4, KEY_LEFT, 0},
-    {8, KEY_RIGHT, 0}, {16, KEY_CTRL, 0}, {32, KEY_ESC, 27},
+    {8, KEY_RIGHT, 0}, {16, KEY_CTRL, 0}, {32, KEY_ESC, CHAR_ESC},
 };
 
 // A controller button that went down or up since the last sample counts as
@@ -320,10 +340,12 @@ void sample_gamepads(Web& w) {
 
 }  // namespace
 
-// Called by the page's on-screen controls (the direction pad, Fire and Quit)
-// from their touch handlers, between the game's steps: scan_code went down
-// (down != 0) or up. Does nothing before the game opens its screen or after
-// it ended. The page sends each edge once, however many fingers hold it.
+// Called by the page's on-screen controls (the direction pad, Fire and Quit,
+// web/touch.mjs) from their touch handlers, between the game's steps: the
+// key with scan_code went down (down != 0) or up; the page finds the codes
+// by the keys' names in Module.keyCodes (name_control_keys). Only the keys the controls have count.
+// Does nothing before the game opens its screen or after it ended. The page sends each edge once,
+// however many fingers hold it.
 extern "C" EMSCRIPTEN_KEEPALIVE void web_control(int32_t scan_code, int32_t down) {
     Web& w = state();
     if (!w.open || (scan_code != KEY_UP && scan_code != KEY_DOWN && scan_code != KEY_LEFT &&
@@ -331,7 +353,7 @@ extern "C" EMSCRIPTEN_KEEPALIVE void web_control(int32_t scan_code, int32_t down
         return;
     }
     if (down != 0) {
-        keys_press(w.keys, w.ring, scan_code, scan_code == KEY_ESC ? 27 : 0, false);
+        keys_press(w.keys, w.ring, scan_code, scan_code == KEY_ESC ? CHAR_ESC : 0, false);
     } else {
         keys_release(w.keys, w.ring, scan_code);
     }
@@ -339,8 +361,20 @@ extern "C" EMSCRIPTEN_KEEPALIVE void web_control(int32_t scan_code, int32_t down
 
 namespace {
 
+// Tells the page the scan codes of the keys its on-screen controls press,
+// by their KeyboardEvent.code names, from pc_keys.h: its one home.
+void name_control_keys() {
+    for (const char* name :
+         {"ArrowUp", "ArrowDown", "ArrowLeft", "ArrowRight", "ControlLeft", "Escape"}) {
+        web_name_key(name, scan_code_of(name));
+    }
+}
+
 // A page has no close button of its own: no close request is ever queued.
 void set_handlers(bool on) {
+    if (on) {
+        name_control_keys();
+    }
     const char* window = EMSCRIPTEN_EVENT_TARGET_WINDOW;
     emscripten_set_keydown_callback(window, nullptr, EM_FALSE, on ? on_key : nullptr);
     emscripten_set_keyup_callback(window, nullptr, EM_FALSE, on ? on_key : nullptr);

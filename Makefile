@@ -52,8 +52,8 @@ test-web: web web-deps
 	scripts/install-deps test
 	cmake --preset dev
 	cmake --build --preset dev --target carblast-check
-	cd web && node --test test/level-link.test.mjs test/fit.test.mjs
-	cd web && node --test test/browser.test.mjs test/editor.test.mjs
+	cd web && node --test test/level-link.test.mjs test/fit.test.mjs test/shapes.test.mjs
+	cd web && node --test test/browser.test.mjs test/editor.test.mjs test/workshop.test.mjs test/game-page.test.mjs
 	cd web && node --test test/serve.test.mjs
 
 web-deps:
@@ -110,15 +110,18 @@ fuzz:
 	cmake --build --preset fuzz
 	fuzz/run $(FUZZ_SECONDS)
 
-# ESLint over web/ (web/eslint.config.mjs; errors fail, size warnings are
-# listed) and clang-tidy (.clang-tidy) over the C++ sources of the dev build.
+# ESLint over web/ (web/eslint.config.mjs: errors fail, size warnings are
+# listed) and clang-tidy (.clang-tidy) over the C++ sources of the dev build:
+# its findings are listed once each; what .clang-tidy makes errors fails.
 lint: web-deps
 	scripts/install-deps test
 	cd web && npx eslint .
 	cmake --preset dev
+	mkdir -p build
 	run-clang-tidy -quiet -p build/dev -j $(JOBS) \
-	    '$(CURDIR)/(src|tools)/.*\.cpp$$' > build/clang-tidy.log 2>&1 || \
-	    { grep -E 'warning:|error:' build/clang-tidy.log; exit 1; }
+	    '$(CURDIR)/(src|tools)/.*\.cpp$$' > build/clang-tidy.log 2>&1; \
+	  status=$$?; sed 's/\x1b\[[0-9;]*m//g' build/clang-tidy.log | \
+	  grep -E '^/.*: (warning|error): ' | sort -u; exit $$status
 
 format:
 	clang-format -i $$(git ls-files '*.cpp' '*.h')

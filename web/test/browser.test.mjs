@@ -15,6 +15,7 @@ import { chromium } from 'playwright-core';
 
 import { GAME_FILES, PAGE } from '../files.mjs';
 import { pageUrl, startServer } from './build-server.mjs';
+import { untilTrue } from './pages.mjs';
 import {
   BORDER, BRICK, CAR_BLOCKED_X, CAR_SIZE, CAR_START, CHROMIUM, CHROMIUM_ARGS, FLOOR, at,
   driveToWall, frames, holdFor, holdKey, isFloor, region, repeatsAndMouse, scoreOf, snapshot,
@@ -206,7 +207,12 @@ test('a laptop window: large and crisp, keys drive and fire, Esc ends, Play agai
     assert.match(end.message, /The game has ended/);
     assert.equal(end.focus, 'again');
     assert.equal(scoreOf(await snapshot(page)), scoreOf(afterShot), 'the final score is still shown');
-    await page.waitForTimeout(300);
+    // Twenty of the browser's own frames later, no game frame has come.
+    await page.evaluate(() => new Promise((resolve) => {
+      let n = 0;
+      const tick = () => (++n >= 20 ? resolve() : requestAnimationFrame(tick));
+      requestAnimationFrame(tick);
+    }));
     assert.equal(await frames(page), end.frames, 'nothing runs once the game has ended');
 
     // Play again: the offline copy serves every file, nothing is downloaded.
@@ -249,15 +255,11 @@ test('after one visit the game starts offline, and a new build comes with the ne
     await writeFile(path.join(copy, 'sw.js'), worker.replace(/const VERSION = '[^']*'/, "const VERSION = 'rebuilt'"));
     await page.reload();
     // The new worker has installed its cache, taken over and dropped the old one.
-    const replaced = async () => page.evaluate(async () => {
+    await untilTrue(page, async () => {
       const registration = await navigator.serviceWorker.getRegistration();
       return (await caches.keys()).join() === 'carblast-rebuilt' && Boolean(registration?.active) &&
         !registration.installing && !registration.waiting;
     });
-    for (let tries = 0; !(await replaced()); ++tries) {
-      assert.ok(tries < 200, 'the new service worker took over within 10 s');
-      await page.waitForTimeout(50);
-    }
     await page.reload();
     assert.equal(await page.title(), 'carblast, rebuilt', 'the visit after a rebuild shows the new build');
 
@@ -401,7 +403,7 @@ for (const [name, viewport] of [['portrait', { width: 390, height: 844 }],
       // One finger holds Up against the wall while another taps Fire.
       await fingers.down(1, arrow.up);
       await fingers.down(2, middle(fire));
-      await page.waitForTimeout(50);
+      await untilShown(page, (await frames(page)) + 2);
       await fingers.up(2);
       const delay = await untilScoreChanges(page, scoreOf(facing), 10);
       await fingers.up(1);

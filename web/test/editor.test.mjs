@@ -78,7 +78,9 @@ async function drag(from, to) {
   await page.mouse.up();
 }
 
-const cells = () => page.evaluate(() => window.workshop.cells());
+// The grid as the game reads it, from the workshop's own document module.
+const cellsOf = (p) => p.evaluate(() => import('./doc.mjs').then((m) => m.cells()));
+const cells = () => cellsOf(page);
 const findingTexts = () => page.locator('#findings button').allTextContents();
 
 // ---- the game page (its Module counts frames) ----------------------------
@@ -134,6 +136,7 @@ after(async () => {
 test('a wall painted across the car\'s way stops the car in the game, and a shot blasts it', async () => {
   await openEditor();
   await page.evaluate(() => localStorage.clear());
+  await page.click('#new');
   await page.click('#shipped');
   assert.deepEqual(await cells(), shipped, 'the workshop starts from the shipped level');
 
@@ -216,7 +219,7 @@ test('Save downloads lev1.dat in the shipped layout, which lint --strict accepts
   assert.equal(saved, expected);
   assert.equal(saved.split('\n').length, 61, '60 lines, each ending in LF');
   assert.equal(await page.locator('#lint-summary').textContent(),
-    'no findings: carblast-check lint --strict accepts this level.');
+    'no findings: the game reads this level exactly as it is drawn.');
   {
     const file = path.join(userDataDir, 'lev1.dat');
     await writeFile(file, saved);
@@ -317,14 +320,14 @@ test('a finger on a phone and a pen paint too', async () => {
   const box = await phone.locator('#grid').boundingBox();
   assert.ok(box.width <= 390, 'the grid fits the phone\'s width');
   const point = (x, y) => ({ x: box.x + ((x + 0.5) * box.width) / W, y: box.y + ((y + 0.5) * box.height) / H });
-  const before = await phone.evaluate(() => window.workshop.cells());
+  const before = await cellsOf(phone);
   const scroll = await phone.evaluate(() => window.scrollY);
   await cdp.send('Input.dispatchTouchEvent', { type: 'touchStart', touchPoints: [point(20, 30)] });
   for (const x of [22, 25, 28, 30]) {
     await cdp.send('Input.dispatchTouchEvent', { type: 'touchMove', touchPoints: [point(x, 30)] });
   }
   await cdp.send('Input.dispatchTouchEvent', { type: 'touchEnd', touchPoints: [] });
-  let after = await phone.evaluate(() => window.workshop.cells());
+  let after = await cellsOf(phone);
   for (let x = 20; x <= 30; ++x) {
     assert.equal(after[30 * W + x], 14, `the finger painted (${x}, 30)`);
   }
@@ -334,7 +337,7 @@ test('a finger on a phone and a pen paint too', async () => {
   for (const [type, x] of [['mousePressed', 20], ['mouseMoved', 25], ['mouseReleased', 25]]) {
     await cdp.send('Input.dispatchMouseEvent', { type, ...point(x, 40), button: 'left', buttons: type === 'mouseReleased' ? 0 : 1, clickCount: 1, pointerType: 'pen' });
   }
-  after = await phone.evaluate(() => window.workshop.cells());
+  after = await cellsOf(phone);
   for (let x = 20; x <= 25; ++x) {
     assert.equal(after[40 * W + x], 14, `the pen painted (${x}, 40)`);
   }

@@ -23,11 +23,67 @@ function read(storage, key) {
   }
 }
 
+let tab = '';
+let channel = null;
+let othersSeen = false;
+let warned = false;
+let reportCannotKeep = () => {};
+
+function recent() {
+  try {
+    const list = JSON.parse(read(localStorage, RECENT) ?? '[]');
+    return Array.isArray(list) ? list.filter((e) => typeof e?.text === 'string') : [];
+  } catch {
+    return [];
+  }
+}
+
+function failed() {
+  if (!warned) {
+    warned = true;
+    reportCannotKeep();
+  }
+  return false;
+}
+
+// Puts text at the head of the earlier levels, with a note of where it came
+// from; the same text is listed once.
+function remember(text, note) {
+  const list = [{ text, note, when: Date.now() }, ...recent().filter((e) => e.text !== text)];
+  try {
+    localStorage.setItem(RECENT, JSON.stringify(list.slice(0, RECENT_MAX)));
+    return true;
+  } catch {
+    return failed();
+  }
+}
+
+// Keeps text as this tab's level and as the latest one. Another tab's latest
+// level that this would replace goes to the earlier levels first.
+function keep(text) {
+  try {
+    sessionStorage.setItem(OWN, text);
+    const latest = read(localStorage, LATEST);
+    const owner = read(localStorage, LATEST_TAB);
+    if (latest !== null && owner !== null && owner !== tab && latest !== text) {
+      remember(latest, 'from another tab');
+    }
+    localStorage.setItem(LATEST, text);
+    localStorage.setItem(LATEST_TAB, tab);
+    warned = false;
+  } catch {
+    return failed();
+  }
+  channel?.postMessage({ kind: 'kept', tab });
+  return true;
+}
+
+// otherTab(kind) is called when another workshop tab speaks up;
+// cannotKeep() once when the browser keeps nothing (until it keeps again).
 export function createKeeper({ otherTab, cannotKeep }) {
-  const tab = `${Date.now().toString(36)}-${Math.random().toString(36).slice(2, 8)}`;
-  const channel = typeof BroadcastChannel === 'function' ? new BroadcastChannel(CHANNEL) : null;
-  let othersSeen = false;
-  let warned = false;
+  reportCannotKeep = cannotKeep;
+  tab = `${Date.now().toString(36)}-${Math.random().toString(36).slice(2, 8)}`;
+  channel = typeof BroadcastChannel === 'function' ? new BroadcastChannel(CHANNEL) : null;
   channel?.addEventListener('message', (event) => {
     if (event.data?.tab !== tab) {
       if (event.data?.kind === 'hello') {
@@ -38,56 +94,6 @@ export function createKeeper({ otherTab, cannotKeep }) {
     }
   });
   channel?.postMessage({ kind: 'hello', tab });
-
-  function recent() {
-    try {
-      const list = JSON.parse(read(localStorage, RECENT) ?? '[]');
-      return Array.isArray(list) ? list.filter((e) => typeof e?.text === 'string') : [];
-    } catch {
-      return [];
-    }
-  }
-
-  function failed() {
-    if (!warned) {
-      warned = true;
-      cannotKeep();
-    }
-    return false;
-  }
-
-  // Puts text at the head of the earlier levels, with a note of where it came
-  // from; the same text is listed once.
-  function remember(text, note) {
-    const list = [{ text, note, when: Date.now() }, ...recent().filter((e) => e.text !== text)];
-    try {
-      localStorage.setItem(RECENT, JSON.stringify(list.slice(0, RECENT_MAX)));
-      return true;
-    } catch {
-      return failed();
-    }
-  }
-
-  // Keeps text as this tab's level and as the latest one. Another tab's latest
-  // level that this would replace goes to the earlier levels first.
-  function keep(text) {
-    try {
-      sessionStorage.setItem(OWN, text);
-      const latest = read(localStorage, LATEST);
-      const owner = read(localStorage, LATEST_TAB);
-      if (latest !== null && owner !== null && owner !== tab && latest !== text) {
-        remember(latest, 'from another tab');
-      }
-      localStorage.setItem(LATEST, text);
-      localStorage.setItem(LATEST_TAB, tab);
-      warned = false;
-    } catch {
-      return failed();
-    }
-    channel?.postMessage({ kind: 'kept', tab });
-    return true;
-  }
-
   return {
     keep,
     remember,

@@ -14,69 +14,70 @@ const QUIT = 'Escape';
 // Held long enough for the game's 10 ms key sample to see a tap.
 const TAP_MS = 150;
 
-export function setUpTouch(Module, canvas) {
-  const held = new Map(); // key name -> fingers (or taps) on it
-  const $ = (id) => document.getElementById(id);
-  const pad = $('pad');
-  const buttons = $('buttons');
-  const fire = $('fire');
+let game = null; // Emscripten's Module
+const held = new Map(); // key name -> fingers (or taps) on it
+const $ = (id) => document.getElementById(id);
 
-  function press(key, down) {
-    const before = held.get(key) ?? 0;
-    const now = Math.max(0, before + (down ? 1 : -1));
-    held.set(key, now);
-    // The backend names the codes (Module.keyCodes) once the game runs.
-    const code = Module.keyCodes?.[key];
-    if ((before === 0) !== (now === 0) && code && Module._web_control && !Module.ended) {
-      Module._web_control(code, down ? 1 : 0);
-    }
-    document.querySelectorAll(`[data-key="${key}"]`).forEach((b) => b.classList.toggle('held', now > 0));
+function press(key, down) {
+  const before = held.get(key) ?? 0;
+  const now = Math.max(0, before + (down ? 1 : -1));
+  held.set(key, now);
+  // The backend names the codes (Module.keyCodes) once the game runs.
+  const code = game.keyCodes?.[key];
+  if ((before === 0) !== (now === 0) && code && game._web_control && !game.ended) {
+    game._web_control(code, down ? 1 : 0);
   }
-  const tap = (key) => {
-    press(key, true);
-    setTimeout(() => press(key, false), TAP_MS);
-  };
+  document.querySelectorAll(`[data-key="${key}"]`).forEach((b) => b.classList.toggle('held', now > 0));
+}
 
-  const padFingers = new Map(); // pointer id -> the arrow's key under it, '' for none
-  function arrowAt(x, y) {
-    const box = pad.getBoundingClientRect();
-    const dx = x - (box.left + box.width / 2);
-    const dy = y - (box.top + box.height / 2);
-    if (Math.max(Math.abs(dx), Math.abs(dy)) < box.width / 6) {
-      return ''; // the middle of the pad: no arrow
-    }
-    if (Math.abs(dx) > Math.abs(dy)) {
-      return dx < 0 ? 'ArrowLeft' : 'ArrowRight';
-    }
-    return dy < 0 ? 'ArrowUp' : 'ArrowDown';
+function tap(key) {
+  press(key, true);
+  setTimeout(() => press(key, false), TAP_MS);
+}
+
+// The arrow of the pad under (x, y), '' for its middle.
+function arrowAt(pad, x, y) {
+  const box = pad.getBoundingClientRect();
+  const dx = x - (box.left + box.width / 2);
+  const dy = y - (box.top + box.height / 2);
+  if (Math.max(Math.abs(dx), Math.abs(dy)) < box.width / 6) {
+    return '';
   }
-  function padMove(event) {
-    if (!padFingers.has(event.pointerId)) {
+  if (Math.abs(dx) > Math.abs(dy)) {
+    return dx < 0 ? 'ArrowLeft' : 'ArrowRight';
+  }
+  return dy < 0 ? 'ArrowUp' : 'ArrowDown';
+}
+
+function setUpPad(pad) {
+  const fingers = new Map(); // pointer id -> the arrow's key under it, '' for none
+  const move = (event) => {
+    if (!fingers.has(event.pointerId)) {
       return;
     }
     event.preventDefault();
-    const key = arrowAt(event.clientX, event.clientY);
-    const was = padFingers.get(event.pointerId);
+    const key = arrowAt(pad, event.clientX, event.clientY);
+    const was = fingers.get(event.pointerId);
     if (key !== was) {
       if (was) press(was, false);
       if (key) press(key, true);
-      padFingers.set(event.pointerId, key);
+      fingers.set(event.pointerId, key);
     }
-  }
-  function padUp(event) {
-    const was = padFingers.get(event.pointerId);
+  };
+  const up = (event) => {
+    const was = fingers.get(event.pointerId);
     if (was) press(was, false);
-    padFingers.delete(event.pointerId);
-  }
+    fingers.delete(event.pointerId);
+  };
   pad.addEventListener('pointerdown', (event) => {
     event.preventDefault();
     pad.setPointerCapture(event.pointerId);
-    padFingers.set(event.pointerId, '');
-    padMove(event);
+    fingers.set(event.pointerId, '');
+    move(event);
   });
-  pad.addEventListener('pointermove', padMove);
-  pad.addEventListener('pointerup', padUp);
-  pad.addEventListener('pointercancel', padUp);
+  pad.addEventListener('pointermove', move);
+  pad.addEventListener('pointerup', up);
+  pad.addEventListener('pointercancel', up);
   // Keyboard users of the on-screen pad: Enter or Space on an arrow taps it.
   pad.addEventListener('click', (event) => {
     const key = event.target.dataset?.key;
@@ -84,44 +85,55 @@ export function setUpTouch(Module, canvas) {
       tap(key);
     }
   });
+}
 
-  const fireFingers = new Set();
+function setUpFire(fire) {
+  const fingers = new Set();
   fire.addEventListener('pointerdown', (event) => {
     event.preventDefault();
     fire.setPointerCapture(event.pointerId);
-    fireFingers.add(event.pointerId);
+    fingers.add(event.pointerId);
     press(FIRE, true);
   });
-  const fireUp = (event) => {
-    if (fireFingers.delete(event.pointerId)) {
+  const up = (event) => {
+    if (fingers.delete(event.pointerId)) {
       press(FIRE, false);
     }
   };
-  fire.addEventListener('pointerup', fireUp);
-  fire.addEventListener('pointercancel', fireUp);
+  fire.addEventListener('pointerup', up);
+  fire.addEventListener('pointercancel', up);
   fire.addEventListener('click', (event) => {
     if (event.detail === 0) { // Enter or Space: a press and a release
       press(FIRE, true);
       press(FIRE, false);
     }
   });
+}
 
-  const quitAsk = $('quit-ask');
+function setUpQuit(canvas) {
+  const ask = $('quit-ask');
   $('quit').addEventListener('click', () => {
-    quitAsk.hidden = false;
+    ask.hidden = false;
     $('quit-no').focus();
   });
   $('quit-no').addEventListener('click', () => {
-    quitAsk.hidden = true;
+    ask.hidden = true;
     canvas.focus();
   });
   $('quit-yes').addEventListener('click', () => {
-    quitAsk.hidden = true;
+    ask.hidden = true;
     tap(QUIT);
   });
+}
 
+// Called once by the page with Emscripten's Module and the game's canvas.
+export function setUpTouch(Module, canvas) {
+  game = Module;
+  setUpPad($('pad'));
+  setUpFire($('fire'));
+  setUpQuit(canvas);
   const noDefault = (event) => event.preventDefault();
-  for (const part of [pad, buttons, canvas]) {
+  for (const part of [$('pad'), $('buttons'), canvas]) {
     part.addEventListener('contextmenu', noDefault);
     part.addEventListener('selectstart', noDefault);
   }

@@ -1,7 +1,7 @@
 // The level link: a level file's bytes carried in a URL fragment,
 // "#level=" followed by the bytes compressed as a raw DEFLATE stream (no
 // zlib or gzip header) and written in base64url without padding. The game
-// page and the workshop read the same links in the browser (level-link.js);
+// page and the workshop read the same links in the browser (level-link.mjs);
 // carblast-check link and unlink make and read them here.
 #pragma once
 

@@ -1,6 +1,6 @@
 // carblast-check compiled for the browser: what the workshop page asks of the
 // game's own reader and of lint, as plain C functions on bytes in the
-// module's memory. editor.js calls them through cwrap; nothing here knows
+// module's memory. web/checker.mjs calls them through cwrap; nothing here knows
 // about pages.
 //
 // Every function is called from the page's one thread, one at a time.

@@ -133,6 +133,22 @@ after(async () => {
   }
 });
 
+// The README's picture (CARBLAST_WORKSHOP_PNG): the wall, and one finding
+// chosen; the level is left as it was.
+async function takeScreenshot(painted) {
+  await page.click('#palette button:has-text("invisible wall")');
+  await page.click('[data-tool="pencil"]');
+  await drag([30, 14], [30, 14]);
+  await page.click('#findings button >> nth=0');
+  const hover = await cellPoint(WALL_X, 3);
+  await page.mouse.move(hover.x, hover.y);
+  const grid = await page.locator('#grid').boundingBox();
+  await page.screenshot({ path: SCREENSHOT, clip: { x: 0, y: 0, width: 1400, height: Math.ceil(grid.y + grid.height + 8) } });
+  await page.keyboard.press('Control+z');
+  await page.click('#palette button:has-text("wall: red")');
+  assert.deepEqual(await cells(), painted);
+}
+
 test('a wall painted across the car\'s way stops the car in the game, and a shot blasts it', async () => {
   await openEditor();
   await page.evaluate(() => localStorage.clear());
@@ -158,18 +174,8 @@ test('a wall painted across the car\'s way stops the car in the game, and a shot
   await page.keyboard.press('Control+Shift+Z');
   assert.deepEqual(await cells(), painted);
 
-  // The README's picture: the wall, and one finding chosen.
   if (SCREENSHOT) {
-    await page.click('#palette button:has-text("invisible wall")');
-    await page.click('[data-tool="pencil"]');
-    await drag([30, 14], [30, 14]);
-    await page.click('#findings button >> nth=0');
-    const hover = await cellPoint(WALL_X, 3);
-    await page.mouse.move(hover.x, hover.y);
-    await page.screenshot({ path: SCREENSHOT, clip: { x: 140, y: 0, width: 1120, height: 840 } });
-    await page.keyboard.press('Control+z');
-    await page.click('#palette button:has-text("wall: red")');
-    assert.deepEqual(await cells(), painted);
+    await takeScreenshot(painted);
   }
 
   await Promise.all([page.waitForURL(/carblast\.html#level=/), page.click('#play')]);

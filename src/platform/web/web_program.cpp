@@ -68,7 +68,9 @@ void end_program(int32_t code) {
     }
     // A page cannot close itself: it dims the picture and offers to play again.
     web_game_ended(code);
-    std::fflush(nullptr);
+    // Whatever the game printed goes to the console; nothing is left to tell
+    // if that fails.
+    (void)std::fflush(nullptr);
     // Stops the runtime for good: no handler or timer enters the game again.
     emscripten_force_exit(code);
 }

@@ -116,12 +116,14 @@ EMSCRIPTEN_KEEPALIVE const char* check_lint_level(const unsigned char* data, int
     if (file != nullptr && std::fclose(file) != 0) {
         written = false;
     }
+    // The scratch file lives in the module's memory; one left behind is
+    // written over by the next call.
     if (!written) {
-        std::remove(LINT_PATH);
+        (void)std::remove(LINT_PATH);
         return "-1\t-1\n";
     }
     const LintResult result = lint_file(LINT_PATH, LINT_LEVEL, LINT_ANY_SPRITE);
-    std::remove(LINT_PATH);
+    (void)std::remove(LINT_PATH);
     report = std::to_string(result.errors) + "\t" + std::to_string(result.warnings) + "\n";
     for (const LintFinding& finding : result.findings) {
         report += std::to_string(finding.line) + "\t" + std::to_string(finding.column) + "\t" +

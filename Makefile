@@ -65,14 +65,15 @@ test-web: web
 	cd web && node --test test/browser.test.mjs test/editor.test.mjs
 	cd web && node --test test/serve.test.mjs
 
-# docs/screenshot.png: the shipped level after a scripted drive with a few
-# shots, as the game drew it.
+# docs/screenshot.gif and docs/screenshot.png: the recorded run
+# tools/screenshot.run (made from tools/screenshot.script) played on its
+# level, every frame as the game drew it, and its last picture.
 screenshot:
 	scripts/install-deps test
 	cmake --preset dev
 	cmake --build --preset dev --target carblast-replay
-	./build/dev/tools/replay/carblast-replay --data . --script tools/screenshot.script \
-	    --png docs/screenshot.png
+	./build/dev/tools/replay/carblast-replay --data . --run tools/screenshot.run \
+	    --png docs/screenshot.png --gif docs/screenshot.gif
 
 # The game, its tools, its data, the carblast command, a desktop entry,
 # icons, manual pages and the AppStream file below PREFIX

@@ -1,5 +1,6 @@
 # The two commands of the README, and the wrappers around the CMake presets.
-#   make play    install what is missing, build a release build, start the game
+#   make play    install what is missing, build a release build (the game and its tools),
+#                start the game
 #   make test    install what is missing, build, run every test (dev, asan, tsan, browser,
 #                and the plain packager builds with g++ and clang)
 SHELL := /bin/bash
@@ -11,7 +12,7 @@ JOBS ?= $(shell nproc)
 play:
 	scripts/install-deps play
 	cmake --preset release
-	cmake --build --preset release --target carblast
+	cmake --build --preset release --target carblast carblast-check carblast-replay
 	./build/release/carblast
 
 test: lint test-dev test-asan test-tsan test-web test-packager
@@ -61,14 +62,15 @@ web-deps:
 	    [ package-lock.json -nt node_modules/.package-lock.json ]; then \
 	  PLAYWRIGHT_SKIP_BROWSER_DOWNLOAD=1 npm ci --no-audit --no-fund; fi
 
-# docs/screenshot.png: the shipped level after a scripted drive with a few
-# shots, as the game drew it.
+# docs/screenshot.gif and docs/screenshot.png: the recorded run
+# tools/screenshot.run (made from tools/screenshot.script) played on its
+# level, every frame as the game drew it, and its last picture.
 screenshot:
 	scripts/install-deps test
 	cmake --preset dev
 	cmake --build --preset dev --target carblast-replay
-	./build/dev/tools/replay/carblast-replay --data . --script tools/screenshot.script \
-	    --png docs/screenshot.png
+	./build/dev/tools/replay/carblast-replay --data . --run tools/screenshot.run \
+	    --png docs/screenshot.png --gif docs/screenshot.gif
 
 # The game, its tools, its data, the carblast command, a desktop entry,
 # icons, manual pages and the AppStream file below PREFIX

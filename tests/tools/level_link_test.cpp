@@ -20,6 +20,7 @@
 
 #include "check_run.h"
 #include "data/data_files.h"
+#include "data/run_file.h"
 
 namespace {
 
@@ -326,3 +327,60 @@ TEST_F(LinkCommandTest, ARefusedLinkSaysWhyAndWritesNothing) {
 }
 
 }  // namespace
+
+namespace {
+
+// A small run on a small level, written as the recorder writes runs.
+std::string small_run() {
+    return run_file_text("1,2,3\n", "ABQ7A",
+                         RunEnd{3, 1, 1, 3, 2, 0, 20, 3, 3, run_crc32("the level at the end")});
+}
+
+}  // namespace
+
+// Runs travel as links as levels do: the first line tells link it holds a
+// run, the key or what it unpacks to tells unlink.
+TEST_F(LinkCommandTest, ARunFileTravelsAsARunLinkAndBack) {
+    const std::string run = small_run();
+    const std::string path = write_file("game.run", run);
+    const CheckRun linked = run_check("link '" + path + "' --base https://example.org/c.html");
+    ASSERT_EQ(linked.exit_code, 0) << linked.output;
+    const std::string prefix = "https://example.org/c.html#run=";
+    ASSERT_EQ(linked.output.substr(0, prefix.size()), prefix) << linked.output;
+    const std::string link = linked.output.substr(0, linked.output.size() - 1);
+    const std::string payload = link.substr(prefix.size());
+    const std::string back = write_file("back.run", "");
+    for (const std::string& form : {link, "#run=" + payload, "run=" + payload, payload}) {
+        std::filesystem::remove(back);
+        const CheckRun unlinked = run_check("unlink '" + form + "' -o '" + back + "'");
+        EXPECT_EQ(unlinked.exit_code, 0) << form << ": " << unlinked.output;
+        EXPECT_EQ(read_file(back), run) << form;
+    }
+}
+
+TEST_F(LinkCommandTest, ABrokenRunTravelsNeitherWay) {
+    const std::string run = small_run();
+    std::string broken = run;
+    broken[broken.find("ABQ7A")] = 'a';  // a letter outside the alphabet
+    const std::string path = write_file("broken.run", broken);
+    const CheckRun linked = run_check("link '" + path + "'");
+    EXPECT_EQ(linked.exit_code, 1);
+    EXPECT_NE(linked.output.find("broken.run:6:1: This run holds a character that is not a frame "
+                                 "letter."),
+              std::string::npos)
+        << linked.output;
+
+    std::string payload;
+    ASSERT_TRUE(level_link_encode(broken, payload));
+    const std::string out = write_file("out.run", "old");
+    const CheckRun unlinked = run_check("unlink '#run=" + payload + "' -o '" + out + "'");
+    EXPECT_EQ(unlinked.exit_code, 1);
+    EXPECT_NE(unlinked.output.find("the run in the link:6:1: This run holds a character"),
+              std::string::npos)
+        << unlinked.output;
+    EXPECT_EQ(read_file(out), "old");
+    // A run link that cannot be unpacked says so as a run link.
+    const CheckRun damaged = run_check("unlink '#run=%%' -o '" + out + "'");
+    EXPECT_EQ(damaged.exit_code, 1);
+    EXPECT_NE(damaged.output.find("This run link is damaged"), std::string::npos) << damaged.output;
+}

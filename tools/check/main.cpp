@@ -23,11 +23,12 @@ constexpr std::array COMMANDS{
                  "folder that holds dat/)",
                  check_lint},
     CheckCommand{"link", "FILE [--base URL]",
-                 "print the level link (BASE#level=...) that plays the level file FILE",
+                 "print the level link (BASE#level=...) that plays the level file FILE, or "
+                 "the run link (BASE#run=...) of a run file",
                  check_link},
     CheckCommand{"unlink", "LINK|-|--from LINKFILE -o FILE",
-                 "write the level file that a level link holds (- reads the link from standard "
-                 "input)",
+                 "write the level file that a level link holds, or the run file of a run "
+                 "link (- reads the link from standard input)",
                  check_unlink},
 };
 

@@ -13,12 +13,26 @@
 #include <emscripten.h>
 
 #include <cstdio>
+#include <string>
 
 #include "platform/clock.h"
 #include "platform/input.h"
+#include "platform/level_drop.h"
 #include "platform/program.h"
 #include "platform/web/web_page.h"
 #include "platform/web/web_state.h"
+
+// ---- level services ----
+
+// The page has no title of its own to set and takes no drops: a level comes
+// in the page's address (see the game page).
+void set_level_title(const char* /*name*/) {}
+
+bool take_dropped_level(std::string& /*bytes*/) {
+    return false;
+}
+
+// ---- clock and program services ----
 
 double clock_seconds() {
     return emscripten_get_now() / 1000.0;

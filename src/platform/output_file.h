@@ -82,5 +82,5 @@ bool output_clashes(const std::string& output, const std::string& other, bool ot
 
 // Flushes standard output at the end of a program. False, with the system's
 // words for the failure in `error`, when what was printed could not all be
-// written (e.g. to a full disk or a closed pipe).
+// written (e.g. to a full disk).
 bool output_flush_stdout(std::string& error);

@@ -34,3 +34,10 @@ void load_level_map(const char* path) {
     read_level_map(level_map, reader);
     reader.close();
 }
+
+void load_level_map_bytes(std::string_view bytes) {
+    NumberListReader reader;
+    reader.open_bytes(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size());
+    read_level_map(level_map, reader);
+    reader.close();
+}

@@ -108,10 +108,11 @@ struct NumberListReader {
     // Why the last open failed, as a phrase for a message ("a FIFO, not a
     // regular file", or the system's reason); "" after a successful open.
     const char* failure_text() const;
-    // Reads the size bytes at data as if they were a file's; they must stay
-    // in place until close. For the fuzz targets and tests, which may take
-    // smaller chunks (1 to NUMBER_READER_CHUNK bytes) to reach the chunk
-    // boundaries with small inputs.
+    // Reads the size bytes at data as if they were a file's, through the
+    // same buffer, limit and steps as a file; they must stay in place until
+    // close. The game reads a level given as bytes this way; the fuzz targets
+    // and tests may take smaller chunks (1 to NUMBER_READER_CHUNK bytes) to
+    // reach the chunk boundaries with small inputs.
     bool open_bytes(const unsigned char* data, size_t size,
                     size_t chunk_bytes = NUMBER_READER_CHUNK);
     int32_t read_int();

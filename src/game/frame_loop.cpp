@@ -11,6 +11,8 @@
 #include "platform/display.h"
 #include "platform/program.h"
 
+StartOptions start_options;
+
 void reset_program_state() {
     level_map = LevelMap{};
     digit_font = DigitFont{};
@@ -22,7 +24,11 @@ void reset_program_state() {
 
 void start_up(GameState& game) {
     open_display();
-    load_level_map(LEVEL_FILE);
+    if (start_options.level_from_bytes) {
+        load_level_map_bytes(start_options.level_bytes);
+    } else {
+        load_level_map(LEVEL_FILE);
+    }
     load_digit_font(FONT_FILE);
     attach_canvas();
     load_sprite_set(game.car_sprites, CAR_FILE);

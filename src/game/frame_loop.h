@@ -1,6 +1,8 @@
 // Start-up, the fixed-rate frame loop and the order of a frame.
 #pragma once
 
+#include <string>
+
 #include "data/sprite_set.h"
 #include "game/car.h"
 #include "game/projectile.h"
@@ -22,6 +24,20 @@ struct GameState {
     SpriteSet projectile_sprites;
 };
 
+// Where start_up takes the level from. Program-wide; set before start_up by
+// whoever starts the game (main, from the command line; a replay of a
+// recorded run, from the run) and never changed by the game itself.
+// reset_program_state leaves it alone.
+struct StartOptions {
+    // false: the level file LEVEL_FILE, as designed. true: level_bytes,
+    // read by the same reader exactly as if they were that file's bytes
+    // (load_level_map_bytes); the level file is then not opened at all.
+    bool level_from_bytes = false;
+    std::string level_bytes;
+};
+
+extern StartOptions start_options;
+
 // Returns the program-wide state (level_map, digit_font, canvas,
 // block_patterns, the framebuffer pointer and score) to the values it has when
 // the process starts. The game never calls it: it is for whatever runs more
@@ -29,8 +45,9 @@ struct GameState {
 // the backend.
 void reset_program_state();
 
-// Opens the screen, loads every data file and sets the start values. No
-// result is looked at: start-up always goes on.
+// Opens the screen, loads every data file (the level as start_options say)
+// and sets the start values. No result is looked at: start-up always goes
+// on.
 void start_up(GameState& game);
 
 // One game frame.

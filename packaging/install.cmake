@@ -16,8 +16,8 @@ function(carblast_install)
   include(GNUInstallDirs)
   find_program(CARBLAST_GZIP gzip REQUIRED)
   set(data_dir ${CMAKE_INSTALL_DATADIR}/carblast)
-  set(here ${PROJECT_SOURCE_DIR}/src/platform/sdl)
-  set(out ${PROJECT_BINARY_DIR}/src/platform/sdl)
+  set(here ${PROJECT_SOURCE_DIR}/packaging)
+  set(out ${PROJECT_BINARY_DIR}/packaging)
 
   # The game reads dat/ from the folder it is started in, so nobody should
   # start it by hand: it lives with the private executables, and the

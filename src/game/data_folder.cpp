@@ -1,0 +1,25 @@
+#include "game/data_folder.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+bool enter_data_folder(const char* folder, std::string& sentence) {
+    sentence.clear();
+    if (chdir(folder) == 0) {
+        return true;
+    }
+    const int error = errno;
+    sentence = std::string("--data ") + folder + ": ";
+    struct stat status {};
+    if (error == ENOENT) {
+        sentence += "no such folder";
+    } else if (error == ENOTDIR && stat(folder, &status) == 0 && !S_ISDIR(status.st_mode)) {
+        sentence += "not a folder";
+    } else {
+        sentence += std::string("cannot enter it: ") + std::strerror(error);
+    }
+    return false;
+}

@@ -70,8 +70,8 @@ void output_abandon(OutputFile& out);
 bool write_output(const std::string& path, std::string_view bytes, std::string& error);
 
 // True when writing the output `output` and the file `other` in one run
-// would lose something: `other` is an input (`other_is_input`: the output
-// would replace or write into what is read) or another output that names the
+// would lose something: `other` is an input (`other_is_input`: an ordinary
+// file the output would replace or write into) or another output that names the
 // same file, at least one of them to be replaced. Existing files are
 // compared by identity (device and inode), names not yet taken by the folder
 // they resolve to and their last name. "-" stands for standard output as an

@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-struct NumberListReader;
+#include "data/number_list.h"
 
 inline constexpr int32_t MAP_W = 80;
 inline constexpr int32_t MAP_H = 60;
@@ -34,8 +34,9 @@ inline int32_t level_cell(const LevelMap& level, int32_t x, int32_t y) {
 
 // Fills level_map from the level file at path: exactly 4800 reads, row by row
 // (y outer, x inner). The grid is not cleared first; a missing or short file
-// leaves 0 in the cells it does not reach.
-void load_level_map(const char* path);
+// leaves 0 in the cells it does not reach. Returns what the reader met, which
+// only start-up's messages look at.
+NumberFileStatus load_level_map(const char* path);
 
 // Fills level_map from the bytes of a level file (a level named on the
 // command line, dropped onto the window, or kept in a recorded run) through

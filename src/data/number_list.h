@@ -152,6 +152,18 @@ struct NumberListReader {
     int64_t offset() const { return chunk_offset + static_cast<int64_t>(pos); }
 };
 
+// What a loader met in its file, taken before it closes the reader. The
+// game's loaders return it and start-up says what went wrong; nothing else
+// depends on it.
+struct NumberFileStatus {
+    bool opened = false;
+    bool cut_short = false;  // bytes past the reader's limit were read as the end
+    char why[96] = {};       // when not opened: why, lower case ("no such file")
+};
+
+// The status of the reader's file as it stands: call before close.
+NumberFileStatus number_file_status(const NumberListReader& reader);
+
 // The value of one number's text by the format's three tests, in their
 // order. Decimal and fractional values saturate at the signed 32-bit range;
 // prefixed texts keep their low 32 bits.

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 #include "data/sprite_set.h"
 #include "game/car.h"
@@ -34,6 +35,13 @@ struct StartOptions {
     // (load_level_map_bytes); the level file is then not opened at all.
     bool level_from_bytes = false;
     std::string level_bytes;
+    // Departure: true makes start-up say on stderr, once per data file, which
+    // file could not be read and why; the game goes on as designed. main sets
+    // it; the tests and the replay tool, which say it their own way, do not.
+    bool report_data_files = false;
+    // How those messages name the folder that holds dat/ (--data's DIR);
+    // "" for the working directory.
+    std::string data_folder;
 };
 
 extern StartOptions start_options;
@@ -50,10 +58,18 @@ void reset_program_state();
 // on.
 void start_up(GameState& game);
 
+// A level dropped onto the window: the game starts over on it, as at
+// start-up (the level read from the bytes by the game's reader, score 0,
+// the car and the projectile at their start values, the plan at the clock's
+// reading, the event record 0); the font and the sprites stay as loaded.
+// The backend has already cleared the key states and the event queue.
+void restart_with_level(GameState& game, std::string_view bytes);
+
 // One game frame.
 void run_frame(GameState& game);
 
-// One iteration of the frame loop: a frame if the clock has passed the plan,
+// One iteration of the frame loop: a level dropped onto the window first
+// restarts the game on it; then a frame if the clock has passed the plan,
 // else a 1 ms sleep. True when Esc is held at its end and the loop is over.
 bool frame_loop_iteration(GameState& game);
 

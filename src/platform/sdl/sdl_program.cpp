@@ -52,6 +52,7 @@ void refresh(Shared& s, Window& w) {
     if (w.need_present) {
         present(w);
     }
+    expire_title_message(w);
 }
 
 void check_end_request(Shared& s) {

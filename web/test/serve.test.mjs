@@ -147,9 +147,9 @@ test('text goes gzipped when asked for, and unchanged files cost a 304', async (
   assert.equal(response.headers.get('content-encoding'), 'gzip');
   assert.equal(await response.text(), PAGE_TEXT);
   const codings = [
-    ['gzip', true], ['*', true], ['br, *;q=0.1', true], ['GZIP;Q=0.5', true], ['x-gzip', true],
-    ['gzip;q=0, identity', false], ['*, gzip;q=0', false], ['gzip;q=0.000', false], ['*;q=0', false],
+    ['*, gzip;q=0', false], ['gzip;q=0, identity', false], ['gzip;q=0.000', false], ['*;q=0', false],
     ['identity', false], ['br', false], ['', false],
+    ['gzip', true], ['*', true], ['br, *;q=0.1', true], ['GZIP;Q=0.5', true], ['x-gzip', true],
   ];
   for (const [header, zipped] of codings) {
     const reply = await get('/', { 'Accept-Encoding': header });

@@ -340,7 +340,7 @@ if (isMain) {
     process.exit(2);
   }
   try {
-    const handleOfPage = await openFile(path.join(folder, PAGE), 'r');
+    const handleOfPage = await openFile(path.join(folder, PAGE), fsConstants.O_RDONLY | fsConstants.O_NONBLOCK);
     const info = await handleOfPage.stat();
     await handleOfPage.close();
     if (!info.isFile()) {

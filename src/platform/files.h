@@ -26,3 +26,12 @@ enum FileReadStatus : int32_t {
 // Called by the tools and by the game's command line, on the calling thread.
 FileReadStatus read_regular_file(const char* path, size_t max_bytes, std::string& bytes,
                                  std::string& reason);
+
+// Where the game's data is found: the folder it is started in, as on every
+// system, and on Windows, when that folder holds no `dat` folder, the
+// program's own folder (an unzipped game double-clicked, or started from a
+// command prompt elsewhere), which then becomes the working folder. On
+// POSIX systems the carblast command starts the game in its data folder, so
+// this does nothing there. Called once by the window backend's
+// platform_run, before the game's thread starts.
+void enter_data_folder();

@@ -1,5 +1,6 @@
 # The two commands of the README, and the wrappers around the CMake presets.
-#   make play    install what is missing, build a release build, start the game
+#   make play    install what is missing, build a release build (the game and its tools),
+#                start the game
 #   make test    install what is missing, build, run every test (dev, asan, tsan, browser,
 #                the plain packager builds with g++ and clang, and Windows under Wine)
 #   make windows the Windows zip and installer, cross-built (build/windows)
@@ -12,7 +13,7 @@ JOBS ?= $(shell nproc)
 play:
 	scripts/install-deps play
 	cmake --preset release
-	cmake --build --preset release --target carblast
+	cmake --build --preset release --target carblast carblast-check carblast-replay
 	./build/release/carblast
 
 test: test-dev test-asan test-tsan test-web test-packager test-windows

@@ -15,11 +15,13 @@ void read_digit_font(DigitFont& font, NumberListReader& reader) {
     }
 }
 
-void load_digit_font(const char* path) {
+NumberFileStatus load_digit_font(const char* path) {
     NumberListReader reader;
     reader.open(path);
     read_digit_font(digit_font, reader);
+    const NumberFileStatus status = number_file_status(reader);
     reader.close();
+    return status;
 }
 
 void draw_digits(int32_t x, int32_t y, const char* text) {

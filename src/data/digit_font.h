@@ -4,7 +4,7 @@
 #include <array>
 #include <cstdint>
 
-struct NumberListReader;
+#include "data/number_list.h"
 
 inline constexpr int32_t GLYPH_EDGE = 5;
 
@@ -16,7 +16,8 @@ struct DigitFont {
 extern DigitFont digit_font;
 
 // Fills digit_font from the font file at path: 250 reads, digit by digit.
-void load_digit_font(const char* path);
+// Returns what the reader met, which only start-up's messages look at.
+NumberFileStatus load_digit_font(const char* path);
 
 // The 250 reads of load_digit_font into font, from a reader opened by the
 // caller; the reader stays open.

@@ -28,9 +28,18 @@ void read_level_map(LevelMap& level, NumberListReader& reader) {
     }
 }
 
-void load_level_map(const char* path) {
+NumberFileStatus load_level_map(const char* path) {
     NumberListReader reader;
     reader.open(path);
+    read_level_map(level_map, reader);
+    const NumberFileStatus status = number_file_status(reader);
+    reader.close();
+    return status;
+}
+
+void load_level_map_bytes(std::string_view bytes) {
+    NumberListReader reader;
+    reader.open_bytes(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size());
     read_level_map(level_map, reader);
     reader.close();
 }

@@ -5,8 +5,9 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <string_view>
 
-struct NumberListReader;
+#include "data/number_list.h"
 
 inline constexpr int32_t MAP_W = 80;
 inline constexpr int32_t MAP_H = 60;
@@ -33,8 +34,16 @@ inline int32_t level_cell(const LevelMap& level, int32_t x, int32_t y) {
 
 // Fills level_map from the level file at path: exactly 4800 reads, row by row
 // (y outer, x inner). The grid is not cleared first; a missing or short file
-// leaves 0 in the cells it does not reach.
-void load_level_map(const char* path);
+// leaves 0 in the cells it does not reach. Returns what the reader met, which
+// only start-up's messages look at.
+NumberFileStatus load_level_map(const char* path);
+
+// Fills level_map from the bytes of a level file (a level named on the
+// command line, dropped onto the window, or kept in a recorded run) through
+// the same reader, the same chunks and the same 4800 reads as
+// load_level_map: the cells are exactly those that a level file holding
+// these bytes would give. The bytes are read during the call only.
+void load_level_map_bytes(std::string_view bytes);
 
 // The level as a level file, the form load_level_map reads: 60 lines of 80
 // comma-separated numbers, each line ended by LF. Used by the replay tool's

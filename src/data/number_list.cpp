@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
@@ -494,6 +495,23 @@ const char* NumberListReader::failure_text() const {
             break;
     }
     return "the path is too long";
+}
+
+NumberFileStatus number_file_status(const NumberListReader& reader) {
+    NumberFileStatus status;
+    status.opened = reader.is_open;
+    status.cut_short = reader.cut_short;
+    if (!reader.is_open) {
+        const bool missing = reader.failure == NUMBER_OPEN_SYSTEM &&
+                             (reader.open_errno == ENOENT || reader.open_errno == ENOTDIR);
+        const char* why = missing ? "no such file" : reader.failure_text();
+        std::snprintf(status.why, sizeof status.why, "%s", why);
+        // The system's words start with a capital; the message goes on after a colon.
+        if (status.why[0] >= 'A' && status.why[0] <= 'Z') {
+            status.why[0] = static_cast<char>(status.why[0] - 'A' + 'a');
+        }
+    }
+    return status;
 }
 
 bool NumberListReader::open_bytes(const unsigned char* data, size_t size, size_t chunk_bytes) {

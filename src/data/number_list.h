@@ -108,10 +108,11 @@ struct NumberListReader {
     // Why the last open failed, as a phrase for a message ("a FIFO, not a
     // regular file", or the system's reason); "" after a successful open.
     const char* failure_text() const;
-    // Reads the size bytes at data as if they were a file's; they must stay
-    // in place until close. For the fuzz targets and tests, which may take
-    // smaller chunks (1 to NUMBER_READER_CHUNK bytes) to reach the chunk
-    // boundaries with small inputs.
+    // Reads the size bytes at data as if they were a file's, through the
+    // same buffer, limit and steps as a file; they must stay in place until
+    // close. The game reads a level given as bytes this way; the fuzz targets
+    // and tests may take smaller chunks (1 to NUMBER_READER_CHUNK bytes) to
+    // reach the chunk boundaries with small inputs.
     bool open_bytes(const unsigned char* data, size_t size,
                     size_t chunk_bytes = NUMBER_READER_CHUNK);
     int32_t read_int();
@@ -150,6 +151,18 @@ struct NumberListReader {
     void start();
     int64_t offset() const { return chunk_offset + static_cast<int64_t>(pos); }
 };
+
+// What a loader met in its file, taken before it closes the reader. The
+// game's loaders return it and start-up says what went wrong; nothing else
+// depends on it.
+struct NumberFileStatus {
+    bool opened = false;
+    bool cut_short = false;  // bytes past the reader's limit were read as the end
+    char why[96] = {};       // when not opened: why, lower case ("no such file")
+};
+
+// The status of the reader's file as it stands: call before close.
+NumberFileStatus number_file_status(const NumberListReader& reader);
 
 // The value of one number's text by the format's three tests, in their
 // order. Decimal and fractional values saturate at the signed 32-bit range;

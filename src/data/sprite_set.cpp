@@ -76,11 +76,13 @@ void read_sprite_set(SpriteSet& set, NumberListReader& reader) {
     }
 }
 
-void load_sprite_set(SpriteSet& set, const char* path) {
+NumberFileStatus load_sprite_set(SpriteSet& set, const char* path) {
     NumberListReader reader;
     reader.open(path);
     read_sprite_set(set, reader);
+    const NumberFileStatus status = number_file_status(reader);
     reader.close();
+    return status;
 }
 
 void draw_sprite(const SpriteSet& set, int32_t direction, int32_t frame, int32_t x0, int32_t y0) {

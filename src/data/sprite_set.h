@@ -10,7 +10,7 @@
 #include <array>
 #include <cstdint>
 
-struct NumberListReader;
+#include "data/number_list.h"
 
 inline constexpr int32_t SPRITE_MAX_EDGE = 11;
 inline constexpr int32_t SPRITE_MAX_FRAMES = 2;
@@ -34,7 +34,8 @@ struct SpriteSet {
 // cells are kept, but every line is read at its full width, and every frame
 // kept at its full height, so that the kept cells are those the file puts
 // there. A width or height that is negative as a signed 32-bit value is 0.
-void load_sprite_set(SpriteSet& set, const char* path);
+// Returns what the reader met, which only start-up's messages look at.
+NumberFileStatus load_sprite_set(SpriteSet& set, const char* path);
 
 // load_sprite_set's reads and derivation, from a reader opened by the caller;
 // the reader stays open.

@@ -1,15 +1,23 @@
 #include "game/frame_loop.h"
 
+#include <algorithm>
 #include <charconv>
+#include <cinttypes>
+#include <cstdio>
+#include <string>
 
 #include "data/data_paths.h"
 #include "data/digit_font.h"
 #include "data/level_map.h"
+#include "data/number_list.h"
 #include "display/canvas.h"
 #include "display/status_line.h"
 #include "platform/clock.h"
 #include "platform/display.h"
+#include "platform/level_drop.h"
 #include "platform/program.h"
+
+StartOptions start_options;
 
 void reset_program_state() {
     level_map = LevelMap{};
@@ -20,14 +28,43 @@ void reset_program_state() {
     score = 0;
 }
 
+namespace {
+
+// Departure: a data file that cannot be read is said once on stderr, with what the
+// game does without it. Play is as designed: its reads give zeros.
+void report_data_file(const char* path, const NumberFileStatus& status, const char* without_it) {
+    if (!start_options.report_data_files || (status.opened && !status.cut_short)) {
+        return;
+    }
+    std::string shown = path;
+    std::replace(shown.begin(), shown.end(), '\\', '/');
+    if (!start_options.data_folder.empty()) {
+        shown = start_options.data_folder + "/" + shown;
+    }
+    if (status.opened) {
+        std::fprintf(stderr, "carblast: %s: larger than %" PRId64 " MiB; the rest reads as zeros\n",
+                     shown.c_str(), NUMBER_FILE_LIMIT >> 20);
+    } else {
+        std::fprintf(stderr, "carblast: %s: %s; %s\n", shown.c_str(), status.why, without_it);
+    }
+}
+
+}  // namespace
+
 void start_up(GameState& game) {
     open_display();
-    load_level_map(LEVEL_FILE);
-    load_digit_font(FONT_FILE);
+    if (start_options.level_from_bytes) {
+        load_level_map_bytes(start_options.level_bytes);
+    } else {
+        report_data_file(LEVEL_FILE, load_level_map(LEVEL_FILE), "the level is empty");
+    }
+    report_data_file(FONT_FILE, load_digit_font(FONT_FILE), "the score is not drawn");
     attach_canvas();
-    load_sprite_set(game.car_sprites, CAR_FILE);
-    load_sprite_set(game.wall_sprites, WALL_FILE);
-    load_sprite_set(game.projectile_sprites, PROJECTILE_FILE);
+    report_data_file(CAR_FILE, load_sprite_set(game.car_sprites, CAR_FILE), "the car is not drawn");
+    report_data_file(WALL_FILE, load_sprite_set(game.wall_sprites, WALL_FILE),
+                     "nothing changes, as the wall sprites are never drawn");
+    report_data_file(PROJECTILE_FILE, load_sprite_set(game.projectile_sprites, PROJECTILE_FILE),
+                     "shots are not drawn");
     game.projectile = PROJECTILE_START;
     game.car = CAR_START;
     game.next_frame_time = clock_seconds();
@@ -69,7 +106,22 @@ void run_frame(GameState& game) {
     game.next_frame_time += FRAME_PERIOD;
 }
 
+void restart_with_level(GameState& game, std::string_view bytes) {
+    load_level_map_bytes(bytes);
+    score = 0;
+    game.projectile = PROJECTILE_START;
+    game.car = CAR_START;
+    game.next_frame_time = clock_seconds();
+    game.event = InputEvent{0, 0, 0, 0, 0};
+}
+
 bool frame_loop_iteration(GameState& game) {
+    // Between two iterations no frame is half done: the only place where a
+    // dropped level may replace the one being played.
+    std::string dropped;
+    if (take_dropped_level(dropped)) {
+        restart_with_level(game, dropped);
+    }
     if (clock_seconds() > game.next_frame_time) {
         run_frame(game);
     } else {

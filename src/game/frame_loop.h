@@ -1,6 +1,9 @@
 // Start-up, the fixed-rate frame loop and the order of a frame.
 #pragma once
 
+#include <string>
+#include <string_view>
+
 #include "data/sprite_set.h"
 #include "game/car.h"
 #include "game/projectile.h"
@@ -22,6 +25,27 @@ struct GameState {
     SpriteSet projectile_sprites;
 };
 
+// Where start_up takes the level from. Program-wide; set before start_up by
+// whoever starts the game (main, from the command line; a replay of a
+// recorded run, from the run) and never changed by the game itself.
+// reset_program_state leaves it alone.
+struct StartOptions {
+    // false: the level file LEVEL_FILE, as designed. true: level_bytes,
+    // read by the same reader exactly as if they were that file's bytes
+    // (load_level_map_bytes); the level file is then not opened at all.
+    bool level_from_bytes = false;
+    std::string level_bytes;
+    // Departure: true makes start-up say on stderr, once per data file, which
+    // file could not be read and why; the game goes on as designed. main sets
+    // it; the tests and the replay tool, which say it their own way, do not.
+    bool report_data_files = false;
+    // How those messages name the folder that holds dat/ (--data's DIR);
+    // "" for the working directory.
+    std::string data_folder;
+};
+
+extern StartOptions start_options;
+
 // Returns the program-wide state (level_map, digit_font, canvas,
 // block_patterns, the framebuffer pointer and score) to the values it has when
 // the process starts. The game never calls it: it is for whatever runs more
@@ -29,14 +53,23 @@ struct GameState {
 // the backend.
 void reset_program_state();
 
-// Opens the screen, loads every data file and sets the start values. No
-// result is looked at: start-up always goes on.
+// Opens the screen, loads every data file (the level as start_options say)
+// and sets the start values. No result is looked at: start-up always goes
+// on.
 void start_up(GameState& game);
+
+// A level dropped onto the window: the game starts over on it, as at
+// start-up (the level read from the bytes by the game's reader, score 0,
+// the car and the projectile at their start values, the plan at the clock's
+// reading, the event record 0); the font and the sprites stay as loaded.
+// The backend has already cleared the key states and the event queue.
+void restart_with_level(GameState& game, std::string_view bytes);
 
 // One game frame.
 void run_frame(GameState& game);
 
-// One iteration of the frame loop: a frame if the clock has passed the plan,
+// One iteration of the frame loop: a level dropped onto the window first
+// restarts the game on it; then a frame if the clock has passed the plan,
 // else a 1 ms sleep. True when Esc is held at its end and the loop is over.
 bool frame_loop_iteration(GameState& game);
 

@@ -64,4 +64,10 @@ FileReadStatus read_regular_file(const char* path, size_t max_bytes, std::string
     return FILE_READ_OK;
 }
 
-void enter_data_folder() {}
+bool name_is_taken(const char* path) {
+    struct stat status {};
+    return lstat(path, &status) == 0 ||
+           (errno != ENOENT && errno != ENOTDIR && errno != ENAMETOOLONG);
+}
+
+void find_data_beside_program() {}

@@ -89,7 +89,19 @@ FileReadStatus read_regular_file(const char* path, size_t max_bytes, std::string
     return FILE_READ_OK;
 }
 
-void enter_data_folder() {
+bool name_is_taken(const char* path) {
+    std::wstring wide;
+    if (!widen_utf8(path, wide) || wide.empty()) {
+        return false;
+    }
+    if (GetFileAttributesW(wide.c_str()) != INVALID_FILE_ATTRIBUTES) {
+        return true;
+    }
+    const DWORD error = GetLastError();
+    return !is_missing(error) && error != ERROR_FILENAME_EXCED_RANGE && error != ERROR_DIRECTORY;
+}
+
+void find_data_beside_program() {
     const DWORD here = GetFileAttributesW(L"dat");
     if (here != INVALID_FILE_ATTRIBUTES && (here & FILE_ATTRIBUTE_DIRECTORY) != 0) {
         return;

@@ -113,6 +113,14 @@ int32_t keys_down(const KeyStates& keys, int32_t code) {
 }
 
 // Kept: a key pressed and released between two samples is never seen.
+void keys_restart(KeyStates& keys, EventRing& ring) {
+    keys.live.fill(0);
+    keys.sampled.fill(0);
+    keys.typed = false;
+    ring.head = 0;
+    ring.count = 0;
+}
+
 void keys_sample(KeyStates& keys) {
     if (keys.focused) {
         std::copy(keys.live.begin(), keys.live.end(), keys.sampled.begin());

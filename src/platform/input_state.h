@@ -47,6 +47,10 @@ void keys_release(KeyStates& keys, EventRing& ring, int32_t scan_code);
 // Gaining or losing the focus clears every key state, live and sampled.
 void keys_focus(KeyStates& keys, EventRing& ring, bool gained);
 void keys_close_request(KeyStates& keys, EventRing& ring);
+// A new game on a dropped level: every key let go (live and sampled), the
+// typed-key flag cleared and the ring emptied, as at start-up. Nothing is
+// queued for it.
+void keys_restart(KeyStates& keys, EventRing& ring);
 // The 10 ms sample: key_down sees the live states from now on, but only while
 // the window has the focus.
 void keys_sample(KeyStates& keys);

@@ -113,4 +113,48 @@ TEST_F(LevelMapFile, ReadsExactly4800Numbers) {
     EXPECT_EQ(reader.read_int(), 99);
 }
 
+// A level given as bytes reads exactly as the same bytes in a file would:
+// odd layouts, a field across the reader's 4096-byte chunks, too few and
+// too many numbers.
+class LevelMapBytes : public DataFilesTest, public ::testing::WithParamInterface<const char*> {};
+
+std::string bytes_case(const std::string& name) {
+    if (name == "lines") {
+        return level_text("\n");
+    }
+    if (name == "cr_lines_trailing_commas") {
+        return level_text(",\r");
+    }
+    if (name == "field_across_chunks") {
+        // 4094 blanks, then a quoted number whose text spans bytes 4094..4100.
+        return std::string(4094, ' ') + "\"12\"34,&HfF,1D1,x\r\n5";
+    }
+    if (name == "empty") {
+        return "";
+    }
+    if (name == "more_than_4800") {
+        std::string text;
+        for (int32_t k = 0; k < MAP_W * MAP_H + 10; ++k) {
+            text += std::to_string(k % 16) + " ";
+        }
+        return text;
+    }
+    return "3,4\n5";  // short
+}
+
+TEST_P(LevelMapBytes, GiveTheCellsTheFileWouldGive) {
+    const std::string bytes = bytes_case(GetParam());
+    level_map.cells.fill(7);
+    load_level_map(write_file("lev1.dat", bytes).c_str());
+    const LevelMap from_file = level_map;
+    level_map.cells.fill(9);
+    load_level_map_bytes(bytes);
+    EXPECT_EQ(level_map.cells, from_file.cells);
+}
+
+INSTANTIATE_TEST_SUITE_P(Texts, LevelMapBytes,
+                         ::testing::Values("lines", "cr_lines_trailing_commas",
+                                           "field_across_chunks", "empty", "more_than_4800",
+                                           "short"));
+
 }  // namespace

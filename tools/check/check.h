@@ -21,7 +21,7 @@ struct CheckCommand {
 int check_numbers(int argc, char** argv);
 // carblast-check link FILE [--base URL]
 int check_link(int argc, char** argv);
-// carblast-check unlink LINK -o FILE; exit code LINK_REFUSED for a link that
-// holds no level
+// carblast-check unlink LINK|-|--from LINKFILE -o FILE; exit code
+// LINK_REFUSED for a link that holds no level
 inline constexpr int LINK_REFUSED = 1;
 int check_unlink(int argc, char** argv);

@@ -1,13 +1,11 @@
 // carblast-check link FILE [--base URL]
-// carblast-check unlink LINK -o FILE
+// carblast-check unlink LINK|-|--from LINKFILE -o FILE
 //
 // link prints the level link of a level file, so that a level made in a
 // text editor can be shared like one made in the workshop; unlink writes
 // the level file a link holds, byte for byte.
 
-#include <sys/stat.h>
-#include <unistd.h>
-
+#include <array>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -16,11 +14,21 @@
 #include "check.h"
 #include "data/level_link.h"
 #include "platform/files.h"
+#include "platform/output_file.h"
 
 namespace {
 
 constexpr const char* LINK_USAGE = "usage: carblast-check link FILE [--base URL]";
-constexpr const char* UNLINK_USAGE = "usage: carblast-check unlink LINK -o FILE";
+constexpr const char* UNLINK_USAGE =
+    "usage: carblast-check unlink LINK -o FILE\n"
+    "       carblast-check unlink - -o FILE\n"
+    "       carblast-check unlink --from LINKFILE -o FILE";
+
+// The most text a link read from a file or standard input may have. The
+// link of a level file of LEVEL_LINK_MAX_BYTES is at most about 1.4 MB (its
+// DEFLATE stream stored, in base64url), and a command line takes no more
+// than 128 KiB in one argument; room is left for the address before it.
+constexpr size_t LINK_TEXT_MAX_BYTES = size_t{4} << 20;
 
 constexpr const char* DEFAULT_BASE = "carblast.html";
 
@@ -55,31 +63,49 @@ bool read_level_file(const char* path, std::string& bytes) {
     return false;
 }
 
-// Writes bytes to path through a temporary file beside it, so that a failed
-// write never leaves half a level where a whole one was; "-" is standard
-// output.
-bool write_level_file(const char* path, const std::string& bytes) {
+// Reads the text of a link from standard input ("-") or a regular file, at
+// most LINK_TEXT_MAX_BYTES of it, for links too long for a command line. A
+// message on standard error and false otherwise.
+bool read_link_text(const char* path, std::string& text) {
+    std::string reason;
     if (std::strcmp(path, "-") == 0) {
-        return std::fwrite(bytes.data(), 1, bytes.size(), stdout) == bytes.size() &&
-               std::fflush(stdout) == 0;
-    }
-    const std::string temporary = std::string(path) + ".unlink-tmp";
-    std::FILE* file = std::fopen(temporary.c_str(), "wb");
-    if (file == nullptr) {
-        std::fprintf(stderr, "carblast-check unlink: %s: cannot write: %s\n", path,
-                     std::strerror(errno));
+        std::array<char, 65536> chunk{};
+        for (;;) {
+            errno = 0;
+            const size_t got = std::fread(chunk.data(), 1, chunk.size(), stdin);
+            text.append(chunk.data(), got);
+            if (text.size() > LINK_TEXT_MAX_BYTES) {
+                reason = "larger than 4 MiB, more than any level link holds";
+                break;
+            }
+            if (got < chunk.size()) {
+                if (std::ferror(stdin) != 0) {
+                    reason = std::strerror(errno);
+                }
+                break;
+            }
+        }
+        if (reason.empty()) {
+            return true;
+        }
+        std::fprintf(stderr, "carblast-check unlink: standard input: cannot read the link: %s\n",
+                     reason.c_str());
         return false;
     }
-    const bool written = std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
-    const int saved = errno;
-    const bool closed = std::fclose(file) == 0;
-    if (!written || !closed || std::rename(temporary.c_str(), path) != 0) {
-        std::fprintf(stderr, "carblast-check unlink: %s: cannot write: %s\n", path,
-                     std::strerror(written && closed ? errno : saved));
-        std::remove(temporary.c_str());
-        return false;
+    switch (read_regular_file(path, LINK_TEXT_MAX_BYTES, text, reason)) {
+        case FILE_READ_OK:
+            return true;
+        case FILE_READ_TOO_LARGE:
+            reason = "larger than 4 MiB, more than any level link holds";
+            break;
+        case FILE_READ_NOT_REGULAR:
+        case FILE_READ_MISSING:
+        case FILE_READ_FAILED:
+            break;
     }
-    return true;
+    std::fprintf(stderr, "carblast-check unlink: %s: cannot read the link: %s\n", path,
+                 reason.c_str());
+    return false;
 }
 
 }  // namespace
@@ -134,18 +160,28 @@ int check_link(int argc, char** argv) {
 
 int check_unlink(int argc, char** argv) {
     const char* link = nullptr;
+    const char* from = nullptr;
     const char* output = nullptr;
     for (int k = 0; k < argc; ++k) {
-        if (std::strcmp(argv[k], "-o") == 0 || std::strcmp(argv[k], "--output") == 0) {
+        if (std::strcmp(argv[k], "-o") == 0 || std::strcmp(argv[k], "--output") == 0 ||
+            std::strcmp(argv[k], "--from") == 0) {
+            const bool is_output = std::strcmp(argv[k], "--from") != 0;
             if (k + 1 == argc) {
-                return usage("unlink", UNLINK_USAGE, "-o needs a file name", nullptr);
+                return usage("unlink", UNLINK_USAGE,
+                             is_output ? "-o needs a file name" : "--from needs a file name",
+                             nullptr);
             }
-            output = argv[++k];
+            const char*& slot = is_output ? output : from;
+            if (slot != nullptr) {
+                return usage("unlink", UNLINK_USAGE, "given twice", argv[k]);
+            }
+            slot = argv[++k];
         } else if (std::strcmp(argv[k], "--help") == 0) {
             std::printf(
                 "%s\n\nWrites the level file that LINK holds to FILE (- for standard "
                 "output).\nLINK may be the whole address, its #level= fragment or just "
-                "the text after\n#level=.\n",
+                "the text after\n#level=. A link too long for the command line is read "
+                "from standard input\n(-) or from the file LINKFILE instead.\n",
                 UNLINK_USAGE);
             return CHECK_OK;
         } else if (argv[k][0] == '-' && argv[k][1] != '\0') {
@@ -156,15 +192,34 @@ int check_unlink(int argc, char** argv) {
             return usage("unlink", UNLINK_USAGE, "one link only", argv[k]);
         }
     }
-    if (link == nullptr || output == nullptr) {
+    if (link != nullptr && from != nullptr) {
+        return usage("unlink", UNLINK_USAGE, "give the link or --from, not both", nullptr);
+    }
+    if ((link == nullptr && from == nullptr) || output == nullptr) {
         return usage("unlink", UNLINK_USAGE,
-                     link == nullptr ? "give the link" : "name the output file with -o", nullptr);
+                     output != nullptr ? "give the link" : "name the output file with -o", nullptr);
+    }
+    if (from != nullptr && output_clashes(output, from, true)) {
+        return usage("unlink", UNLINK_USAGE,
+                     "-o names the file the link is read from, which would be lost", output);
+    }
+    std::string text;
+    if (link != nullptr && std::strcmp(link, "-") != 0) {
+        text = link;
+    } else if (!read_link_text(from != nullptr ? from : "-", text)) {
+        return CHECK_CANNOT_OPEN;
     }
     std::string bytes;
-    const LevelLinkStatus status = level_link_decode(level_link_payload(link), bytes);
+    const LevelLinkStatus status = level_link_decode(level_link_payload(text), bytes);
     if (status != LEVEL_LINK_OK) {
         std::fprintf(stderr, "carblast-check unlink: %s\n", level_link_message(status));
         return LINK_REFUSED;
     }
-    return write_level_file(output, bytes) ? CHECK_OK : CHECK_OUTPUT_FAILED;
+    std::string why;
+    if (!write_output(output, bytes, why)) {
+        std::fprintf(stderr, "carblast-check unlink: %s: cannot write the level: %s\n", output,
+                     why.c_str());
+        return CHECK_OUTPUT_FAILED;
+    }
+    return CHECK_OK;
 }

@@ -5,10 +5,12 @@
 #include <array>
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 #include "carblast_version.h"
 #include "check.h"
 #include "lint.h"
+#include "platform/output_file.h"
 
 namespace {
 
@@ -23,7 +25,9 @@ constexpr std::array COMMANDS{
     CheckCommand{"link", "FILE [--base URL]",
                  "print the level link (BASE#level=...) that plays the level file FILE",
                  check_link},
-    CheckCommand{"unlink", "LINK -o FILE", "write the level file that a level link holds",
+    CheckCommand{"unlink", "LINK|-|--from LINKFILE -o FILE",
+                 "write the level file that a level link holds (- reads the link from standard "
+                 "input)",
                  check_unlink},
 };
 
@@ -39,9 +43,8 @@ void print_usage(std::FILE* out) {
                  LINT_FOUND_ERRORS, CHECK_CANNOT_OPEN, CHECK_USAGE, CHECK_OUTPUT_FAILED);
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
+// Runs the command line; main() adds the check of standard output.
+int run(int argc, char** argv) {
     if (argc < 2) {
         print_usage(stderr);
         return CHECK_USAGE;
@@ -62,4 +65,17 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "carblast-check: unknown command '%s'\n\n", argv[1]);
     print_usage(stderr);
     return CHECK_USAGE;
+}
+}  // namespace
+
+int main(int argc, char** argv) {
+    const int code = run(argc, argv);
+    // What a command printed may still sit in the buffer: a full disk or a
+    // closed pipe shows only now. A command that failed to write has said so.
+    std::string why;
+    if (code != CHECK_OUTPUT_FAILED && !output_flush_stdout(why)) {
+        std::fprintf(stderr, "carblast-check: cannot write to standard output: %s\n", why.c_str());
+        return CHECK_OUTPUT_FAILED;
+    }
+    return code;
 }

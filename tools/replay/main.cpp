@@ -22,13 +22,14 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "carblast_version.h"
 #include "data/data_paths.h"
 #include "data/level_map.h"
 #include "data/number_list.h"
-#include "output_file.h"
 #include "platform/display.h"
+#include "platform/output_file.h"
 #include "replay_run.h"
 #include "replay_script.h"
 
@@ -235,6 +236,40 @@ int parse_options(int argc, char** argv, Options& options) {
     return -1;
 }
 
+// Refuses outputs that would lose something when written together: two
+// options naming one file, an output naming the script, or an output
+// replacing the file that standard output (the summary) goes to. A message
+// and false when one does.
+bool outputs_are_apart(const Options& options) {
+    const std::pair<const char*, const std::optional<std::string>*> outputs[] = {
+        {"--png", &options.png}, {"--level-out", &options.level_out}, {"--trace", &options.trace}};
+    for (size_t i = 0; i < std::size(outputs); ++i) {
+        const auto& [name, path] = outputs[i];
+        if (!path->has_value()) {
+            continue;
+        }
+        for (size_t j = i + 1; j < std::size(outputs); ++j) {
+            const auto& [other_name, other] = outputs[j];
+            if (other->has_value() && output_clashes(**path, **other, false)) {
+                usage_error(std::string(name) + " and " + other_name + " name one file, " + **path +
+                            ", and one would be lost");
+                return false;
+            }
+        }
+        if (options.script && output_clashes(**path, *options.script, true)) {
+            usage_error(std::string(name) + " names the script, " + **path +
+                        ", which would be overwritten");
+            return false;
+        }
+        if (output_clashes(**path, "-", false)) {
+            usage_error(std::string(name) + " names the file that standard output goes to, " +
+                        **path + ", and the summary would be lost");
+            return false;
+        }
+    }
+    return true;
+}
+
 // Reads and parses the script at path; false, with the message said, when
 // it cannot be read or has a fault.
 bool load_script(const std::string& path, ReplayScript& script) {
@@ -286,6 +321,9 @@ int main(int argc, char** argv) {
     if (parsed >= 0) {
         return parsed;
     }
+    if (!outputs_are_apart(options)) {
+        return REPLAY_USAGE;
+    }
     ReplayScript script;
     if (options.script && !load_script(*options.script, script)) {
         return REPLAY_BAD_INPUT;
@@ -315,8 +353,9 @@ int main(int argc, char** argv) {
 
     ProgressLine line{std::chrono::steady_clock::now() + std::chrono::seconds(1)};
     const ReplayProgress progress{show_progress, &line};
-    const ReplayOutcome outcome = run_replay(options.script ? &script : nullptr, trace.file,
-                                             isatty(STDERR_FILENO) != 0 ? &progress : nullptr);
+    const ReplayOutcome outcome =
+        run_replay(options.script ? &script : nullptr, trace_path ? &trace : nullptr,
+                   isatty(STDERR_FILENO) != 0 ? &progress : nullptr);
     if (line.shown) {
         std::fputs("\r\x1b[K", stderr);
     }
@@ -334,7 +373,9 @@ int main(int argc, char** argv) {
     if (write_picture_and_level(options, png, level_out) != 0) {
         status = 1;
     }
-    if (std::fflush(stdout) != 0) {
+    std::string why;
+    if (!output_flush_stdout(why)) {
+        std::fprintf(stderr, "carblast-replay: cannot write to standard output: %s\n", why.c_str());
         status = 1;
     }
     return status;

@@ -10,10 +10,10 @@
 #include "data/digit_font.h"
 #include "display/canvas.h"
 #include "game/frame_loop.h"
-#include "output_file.h"
 #include "platform/display.h"
 #include "platform/headless/headless.h"
 #include "platform/input.h"
+#include "platform/output_file.h"
 #include "platform/program.h"
 #include "platform/vga_palette.h"
 
@@ -76,7 +76,7 @@ int64_t replay_end_ms(const ReplayScript* script) {
     return sample_at_or_after(last + REPLAY_TAIL_MS);
 }
 
-ReplayOutcome run_replay(const ReplayScript* script, std::FILE* trace,
+ReplayOutcome run_replay(const ReplayScript* script, OutputFile* trace,
                          const ReplayProgress* progress) {
     // Everything a previous run in this process left behind goes: the
     // backend, and the program-wide state that start-up does not set.
@@ -119,7 +119,7 @@ ReplayOutcome run_replay(const ReplayScript* script, std::FILE* trace,
                        ",\"time_ms\":" + std::to_string(headless_now_ms() - start) + ",";
                 append_state(line, game.car, game.projectile, score);
                 line += "}\n";
-                std::fputs(line.c_str(), trace);
+                output_write(*trace, line);
             }
         }
         if (esc) {
@@ -161,17 +161,24 @@ bool write_screen_png(const char* path, const uint8_t* pixels, std::string& erro
     image.format = PNG_FORMAT_RGB_COLORMAP;
     image.colormap_entries = PALETTE_SIZE;
     // One byte per pixel, each a palette index: the framebuffer as it is.
-    OutputFile out;
-    if (!output_open(out, path, error)) {
-        return false;
+    // Made in memory first, so that writing it is one call whose failure
+    // has its reason: libpng's own writing says only "write error".
+    png_alloc_size_t size = 0;
+    std::string bytes;
+    if (png_image_write_to_memory(&image, nullptr, &size, 0, pixels, SCREEN_W, colormap.data()) !=
+        0) {
+        bytes.resize(size);
+        if (png_image_write_to_memory(&image, bytes.data(), &size, 0, pixels, SCREEN_W,
+                                      colormap.data()) == 0) {
+            bytes.clear();
+        }
     }
-    const int ok = png_image_write_to_stdio(&image, out.file, 0, pixels, SCREEN_W, colormap.data());
-    if (ok == 0) {
-        error = image.message;
+    if (bytes.empty()) {
+        error = std::string("cannot make the PNG: ") + image.message;
         png_image_free(&image);
-        output_abandon(out);
         return false;
     }
     png_image_free(&image);
-    return output_commit(out, error);
+    bytes.resize(size);
+    return write_output(path, bytes, error);
 }

@@ -9,6 +9,7 @@
 #include "data/level_map.h"
 #include "game/car.h"
 #include "game/projectile.h"
+#include "platform/output_file.h"
 #include "replay_script.h"
 
 // How long a run goes on without `end`: after the last entry of a script, or
@@ -41,16 +42,17 @@ inline constexpr int64_t REPLAY_PROGRESS_EVERY = 256;
 
 // Starts the game in the working directory, feeds it the script and runs
 // frame-loop iterations until Esc or the end. When trace is not null, one
-// JSON line per frame goes there; when progress is not null, it hears how
+// JSON line per frame is written to it (its failure, if any, is kept for
+// output_commit); when progress is not null, it hears how
 // far the run has come. Leaves the screen and the level as the last frame
 // left them. Can be called again: every run starts afresh.
-ReplayOutcome run_replay(const ReplayScript* script, std::FILE* trace,
+ReplayOutcome run_replay(const ReplayScript* script, OutputFile* trace,
                          const ReplayProgress* progress = nullptr);
 
 // {"frames":N,"ended_by":"esc"|"end","time_ms":T,"car":{...},"projectile":{...},"score":N}
 std::string outcome_json(const ReplayOutcome& outcome);
 
 // The 640 x 480 framebuffer as an 8-bit indexed PNG with the VGA palette,
-// written as output_file.h writes outputs ("-" is standard output). False
+// written as platform/output_file.h writes outputs ("-" is standard output). False
 // with a reason in `error` when the file cannot be written.
 bool write_screen_png(const char* path, const uint8_t* pixels, std::string& error);

@@ -5,6 +5,8 @@
 #include <array>
 #include <cstdio>
 #include <cstdlib>
+#include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/changed_rows.h"
@@ -12,6 +14,7 @@
 #include "platform/display.h"
 #include "platform/input.h"
 #include "platform/input_state.h"
+#include "platform/level_drop.h"
 #include "platform/program.h"
 #include "platform/text_output.h"
 
@@ -25,6 +28,8 @@ struct Headless {
     std::vector<HeadlessInput> script;
     size_t next_input = 0;
     HeadlessStats stats{0, 0, 0, 0, 0, 0, -1, -1, false};
+    bool level_dropped = false;
+    std::string dropped_level;
 };
 
 Headless& state() {
@@ -114,6 +119,11 @@ void headless_schedule(const HeadlessInput& input) {
     state().script.push_back(input);
 }
 
+void headless_drop_level(const std::string& bytes) {
+    state().level_dropped = true;
+    state().dropped_level = bytes;
+}
+
 int64_t headless_now_ms() {
     return state().now_ms;
 }
@@ -150,6 +160,21 @@ void screen_unlock(int32_t first_row, int32_t last_row) {
             ++s.outer_unlocks;
         }
     }
+}
+
+// ---- level services ----
+
+void set_level_title(const char* /*name*/) {}
+
+bool take_dropped_level(std::string& bytes) {
+    Headless& h = state();
+    if (!h.level_dropped) {
+        return false;
+    }
+    h.level_dropped = false;
+    bytes = std::move(h.dropped_level);
+    keys_restart(h.keys, h.ring);
+    return true;
 }
 
 // ---- input and clock services ----

@@ -8,6 +8,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 inline constexpr int64_t HEADLESS_START_MS = 1'000'000;  // the clock's first reading, 1000.0 s
 inline constexpr int64_t HEADLESS_SAMPLE_MS = 10;
@@ -54,6 +55,11 @@ int32_t headless_char_code(int32_t scan_code);
 // Appends one scripted input. Times must not decrease from call to call; an
 // entry earlier than the last one is taken at the same sample as that one.
 void headless_schedule(const HeadlessInput& input);
+
+// A level dropped onto the (imagined) window: take_dropped_level hands the
+// bytes to the game at its next call, clearing the keys and the queue as the
+// window backend does. headless_reset forgets a level not yet taken.
+void headless_drop_level(const std::string& bytes);
 
 int64_t headless_now_ms();
 const HeadlessStats& headless_stats();

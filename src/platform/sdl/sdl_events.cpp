@@ -1,5 +1,11 @@
 // The window backend's input service: window-system events and controllers
 // turned into key states and queued events.
+#include <chrono>
+#include <cstdio>
+#include <string>
+#include <utility>
+
+#include "data/named_level.h"
 #include "platform/input.h"
 #include "platform/input_state.h"
 #include "platform/sdl/keymap.h"
@@ -135,7 +141,49 @@ void handle_wheel(Shared& s, Window& w, const SDL_MouseWheelEvent& wheel) {
     }
 }
 
+constexpr std::chrono::seconds TITLE_MESSAGE_TIME{5};
+
+// A file (is_file) or a text dropped onto the window. A level is handed to
+// the game's thread, which starts over with it between two frames; anything
+// else changes nothing in the game, and its sentence shows in the title and
+// on stderr.
+void handle_drop(Shared& s, Window& w, const char* dropped, bool is_file) {
+    if (dropped == nullptr) {
+        return;
+    }
+    NamedLevel level;
+    std::string sentence;
+    const bool ok = is_file ? level_from_file(dropped, level, sentence)
+                            : level_from_link_text(dropped, level, sentence);
+    if (!ok) {
+        std::fprintf(stderr, "carblast: %s\n", sentence.c_str());
+        w.title_message = sentence;
+        w.message_until = Clock::now() + TITLE_MESSAGE_TIME;
+        show_title(w);
+        return;
+    }
+    {
+        const std::lock_guard<std::mutex> screen_guard(s.screen);
+        s.dropped_level = std::move(level.bytes);
+        s.level_dropped = true;
+    }
+    // What was gathered for the old game goes with it; controller buttons
+    // still held are pressed anew at the next sample.
+    w.pending_count = 0;
+    w.pad_held = 0;
+    w.level_title = level.title;
+    w.title_message.clear();
+    show_title(w);
+}
+
 }  // namespace
+
+void expire_title_message(Window& w) {
+    if (!w.title_message.empty() && Clock::now() >= w.message_until) {
+        w.title_message.clear();
+        show_title(w);
+    }
+}
 
 // Hands the gathered events to the game's side: key states, the typed-key
 // flag and the ring. Called with the screen lock held.
@@ -224,6 +272,11 @@ void translate_event(Shared& s, Window& w, const SDL_Event& event) {
             break;
         case SDL_RENDER_TARGETS_RESET:
             upload_rows(w, 0, SCREEN_H - 1);
+            break;
+        case SDL_DROPFILE:
+        case SDL_DROPTEXT:
+            handle_drop(s, w, event.drop.file, event.type == SDL_DROPFILE);
+            SDL_free(event.drop.file);
             break;
         case SDL_RENDER_DEVICE_RESET:
             renew_picture(w);

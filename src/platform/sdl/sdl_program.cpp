@@ -53,6 +53,7 @@ void refresh(Shared& s, Window& w) {
     if (w.need_present) {
         present(w);
     }
+    expire_title_message(w);
 }
 
 void check_end_request(Shared& s) {
@@ -227,7 +228,7 @@ void end_program(int32_t code) {
 }
 
 void platform_run(void (*game_entry)()) {
-    enter_data_folder();
+    find_data_beside_program();
     Shared& s = shared();
     s.main_thread = std::this_thread::get_id();
     // A held key repeats and the pointer moves far more often than the game

@@ -21,6 +21,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <mutex>
+#include <string>
 #include <thread>
 
 #include "platform/display.h"
@@ -47,6 +48,10 @@ struct Shared {
     int32_t dirty_first = -1;  // -1: no row changed since the last refresh
     int32_t dirty_last = -1;
     KeyStates keys;
+    // A level dropped onto the window, waiting for the game's thread to take
+    // it between two frame-loop iterations.
+    bool level_dropped = false;
+    std::string dropped_level;
 
     // The ring's own lock.
     std::mutex ring_lock;
@@ -91,6 +96,11 @@ struct Window {
     // latest sample (a mask over PAD_KEY_CODES).
     std::array<SDL_GameController*, PAD_CAPACITY> pads{};
     uint32_t pad_held = 0;
+    // The title: the level played ("" for the level file) and, until
+    // message_until, a refused drop's sentence in its place.
+    std::string level_title;
+    std::string title_message;
+    Clock::time_point message_until{};
 };
 
 // Both live until the process ends and are never destroyed: the game thread
@@ -125,6 +135,8 @@ void present(Window& w);
 void take_rows(Shared& s, Window& w, int32_t& first, int32_t& last);
 void upload_rows(Window& w, int32_t first, int32_t last);
 void toggle_fullscreen(Window& w);
+// Sets the title from w.level_title and w.title_message (see window_title.h).
+void show_title(Window& w);
 // A pointer position in window coordinates, as a framebuffer pixel.
 FramebufferPoint pointer_point(const Window& w, int32_t x, int32_t y);
 // After the render device was lost: makes the picture anew and uploads every
@@ -139,5 +151,8 @@ void publish_pending(Shared& s, Window& w);
 void sample_pads(Shared& s, Window& w);
 // One window-system event into key states, queued events or window changes.
 void translate_event(Shared& s, Window& w, const SDL_Event& event);
+// A refused drop's sentence leaves the title after a while. Called at every
+// refresh.
+void expire_title_message(Window& w);
 
 }  // namespace sdl_backend

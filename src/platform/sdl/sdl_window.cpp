@@ -2,10 +2,14 @@
 // its scaling to the window, and the rows of the framebuffer that changed.
 #include <cstdio>
 #include <cstring>
+#include <utility>
 
 #include "platform/changed_rows.h"
 #include "platform/display.h"
+#include "platform/level_drop.h"
 #include "platform/sdl/sdl_shared.h"
+#include "platform/sdl/window_title.h"
+#include "platform/sdl/x11_title.h"
 #include "platform/text_output.h"
 
 namespace sdl_backend {
@@ -94,10 +98,9 @@ bool open_window(Window& w) {
         w.colours[i] = 0xFF000000U | (uint32_t{c.r} << 16) | (uint32_t{c.g} << 8) | c.b;
     }
     w.pixels.fill(w.colours[0]);
-    // The close button ends nothing, so the title says what does.
     w.window = SDL_CreateWindow(
-        "carblast \u2014 Esc quits", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, SCREEN_W,
-        SCREEN_H, SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI | SDL_WINDOW_HIDDEN);
+        window_title(w.level_title, "").c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+        SCREEN_W, SCREEN_H, SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI | SDL_WINDOW_HIDDEN);
     if (w.window == nullptr) {
         return false;
     }
@@ -115,7 +118,9 @@ bool open_window(Window& w) {
     // hold keys back.
     SDL_StopTextInput();
     // Shown only now: making the renderer may replace the window, and
-    // nobody should see the first one.
+    // nobody should see the first one. The title goes on the window that
+    // stays, before it is shown.
+    show_title(w);
     SDL_ShowWindow(w.window);
     present(w);
     return true;
@@ -133,6 +138,14 @@ void renew_picture(Window& w) {
         std::fprintf(stderr, "carblast: the window's picture was lost: %s\n", SDL_GetError());
         finish(1);
     }
+}
+
+void show_title(Window& w) {
+    const std::string title = window_title(w.level_title, w.title_message);
+    SDL_SetWindowTitle(w.window, title.c_str());
+    // On X11 SDL writes WM_NAME in the wrong encoding (a window manager then
+    // shows "carblast â"); the properties are set straight instead.
+    x11_set_title(w.window, title, latin1_text(title));
 }
 
 void toggle_fullscreen(Window& w) {
@@ -217,6 +230,28 @@ void screen_lock() {
         s.screen.lock();
     }
     ++s.lock_depth;
+}
+
+// ---- level services ----
+
+void set_level_title(const char* name) {
+    main_window().level_title = name != nullptr ? name : "";
+}
+
+bool take_dropped_level(std::string& bytes) {
+    Shared& s = shared();
+    return with_screen(s, [&s, &bytes] {
+        if (!s.level_dropped) {
+            return false;
+        }
+        s.level_dropped = false;
+        bytes = std::move(s.dropped_level);
+        s.dropped_level.clear();
+        // The ring's lock nests inside the screen lock, as at every refresh.
+        const std::lock_guard<std::mutex> ring_guard(s.ring_lock);
+        keys_restart(s.keys, s.ring);
+        return true;
+    });
 }
 
 void screen_unlock(int32_t first_row, int32_t last_row) {

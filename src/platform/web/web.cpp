@@ -23,6 +23,7 @@
 #include "platform/display.h"
 #include "platform/input.h"
 #include "platform/input_state.h"
+#include "platform/level_drop.h"
 #include "platform/pc_keys.h"
 #include "platform/program.h"
 #include "platform/text_output.h"
@@ -457,6 +458,16 @@ void screen_unlock(int32_t first_row, int32_t last_row) {
             web_frame_done();
         }
     }
+}
+
+// ---- level services ----
+
+// The page has no title of its own to set and takes no drops: a level comes
+// in the page's address (see the game page).
+void set_level_title(const char* /*name*/) {}
+
+bool take_dropped_level(std::string& /*bytes*/) {
+    return false;
 }
 
 // ---- input and clock services ----

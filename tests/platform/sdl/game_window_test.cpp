@@ -2,6 +2,7 @@
 // released with xdotool, and everything checked from screenshots of its
 // window. The game runs in a temporary copy of dat/.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 
 #include <charconv>
@@ -13,6 +14,7 @@
 #include <thread>
 
 #include "data/digit_font.h"
+#include "data/level_link.h"
 #include "data/level_map.h"
 #include "data/sprite_set.h"
 #include "game_screen.h"
@@ -39,16 +41,17 @@ class GameWindow : public ::testing::Test {
     void TearDown() override { xh::end_session(session); }
 
     // The game as shipped, or with virtual controllers driven through a
-    // command file (pads set).
-    void start_game(bool with_pads = false) {
+    // command file (pads set), or with these arguments.
+    void start_game(bool with_pads = false, const std::vector<std::string>& args = {}) {
         if (with_pads) {
             pads = dir + "/pads";
             std::ofstream(pads).flush();
         }
-        ASSERT_TRUE(xh::spawn(session, game,
-                              with_pads ? std::vector<std::string>{CARBLAST_PAD_GAME, pads}
-                                        : std::vector<std::string>{CARBLAST_GAME},
-                              dir));
+        std::vector<std::string> argv = with_pads
+                                            ? std::vector<std::string>{CARBLAST_PAD_GAME, pads}
+                                            : std::vector<std::string>{CARBLAST_GAME};
+        argv.insert(argv.end(), args.begin(), args.end());
+        ASSERT_TRUE(xh::spawn(session, game, argv, dir));
         window = xh::find_window(session, "carblast", xh::START_TIMEOUT_MS);
         ASSERT_NE(window, 0U) << xh::output_of(game);
         ASSERT_TRUE(xh::focus(session, window));
@@ -379,6 +382,254 @@ TEST_F(GameWindow, ControllerDrivesFiresAndQuits) {
         << "status " << game.status << "\n"
         << xh::output_of(game);
     EXPECT_TRUE(xh::wait_window_gone(session, window, 1000));
+}
+
+// ---- levels named on the command line and dropped onto the window ----
+
+// A level of its own: a border, floor, a band of every wall colour with
+// black walls in it (placed by `shift`), and a block of wall east of the
+// car's start for a shot to hit. The score's corner stays floor.
+LevelMap test_level(int32_t shift) {
+    LevelMap level{};
+    for (int32_t x = 0; x < MAP_W; ++x) {
+        for (int32_t y = 0; y < MAP_H; ++y) {
+            int32_t v = CELL_FLOOR;
+            if (x == 0 || y == 0 || x == MAP_W - 1 || y == MAP_H - 1) {
+                v = 4;
+            } else if (y >= 20 && y < 40) {
+                v = (x + shift) % 13 == 0 ? 0 : 2 + (x + y * 3 + shift) % 14;
+            } else if (x >= 10 && x < 15 && y >= 1 && y < 6) {
+                v = 7;
+            }
+            level_cell(level, x, y) = v;
+        }
+    }
+    return level;
+}
+
+// Cells the level does not show at the start: under the status line, the
+// car at its start and the score.
+bool covered(int32_t x, int32_t y) {
+    return (y == 0 && x < 38) || (x >= 1 && x < 6 && y >= 1 && y < 6) ||
+           (x >= 60 && y >= 5 && y < 10);
+}
+
+// The first cell where the picture differs from the level, or "".
+std::string level_difference(const xh::Image& image, const LevelMap& level) {
+    if (image.width != 640 || image.height != 480) {
+        return "no picture";
+    }
+    for (int32_t x = 0; x < MAP_W; ++x) {
+        for (int32_t y = 0; y < MAP_H; ++y) {
+            const int32_t v = level_cell(level, x, y);
+            if (!covered(x, y) && !(cell_colour(image, x, y) == colour(v > 0 ? v : 0))) {
+                return "cell (" + std::to_string(x) + ", " + std::to_string(y) + ")";
+            }
+        }
+    }
+    return "";
+}
+
+std::string link_payload(const LevelMap& level) {
+    std::string payload;
+    EXPECT_TRUE(level_link_encode(level_file_text(level), payload));
+    return payload;
+}
+
+class LevelWindow : public GameWindow {
+  protected:
+    // Screenshots until the window shows the level; "" then, else where it
+    // still differed at the deadline.
+    std::string wait_level(const LevelMap& level) {
+        std::string difference = "never looked";
+        const Clock::time_point deadline = Clock::now() + std::chrono::seconds(20);
+        do {
+            last_image = xh::screenshot(session, window);
+            difference = level_difference(last_image, level);
+        } while (!difference.empty() && Clock::now() < deadline && xh::running(game));
+        return difference;
+    }
+
+    // A text property of the window as xprop reads it back.
+    std::string property(const std::string& name) {
+        std::string out;
+        int code = -1;
+        xh::run(session,
+                {"/usr/bin/env", "LC_ALL=C.UTF-8", "/usr/bin/xprop", "-id", std::to_string(window),
+                 name},
+                out, code);
+        return out;
+    }
+
+    // Both titles once they say `utf8` (UTF-8) and `latin1` (Latin-1).
+    bool wait_title(const std::string& utf8, const std::string& latin1) {
+        const std::string net = "_NET_WM_NAME(UTF8_STRING) = \"" + utf8 + "\"\n";
+        const std::string wm = "WM_NAME(STRING) = \"" + latin1 + "\"\n";
+        const Clock::time_point deadline = Clock::now() + std::chrono::seconds(15);
+        do {
+            if (property("_NET_WM_NAME") == net && property("WM_NAME") == wm) {
+                return true;
+            }
+            xh::wait_line(game, "never printed", 50);
+        } while (Clock::now() < deadline);
+        ADD_FAILURE() << "titles: " << property("_NET_WM_NAME") << property("WM_NAME");
+        return false;
+    }
+
+    // How many lines the game printed that hold `text`.
+    size_t lines_with(const std::string& text) {
+        xh::wait_line(game, "never printed", xh::POLL_MS);
+        size_t n = 0;
+        for (const std::string& line : game.lines) {
+            n += line.find(text) != std::string::npos ? 1U : 0U;
+        }
+        return n;
+    }
+
+    void quit_with_esc() {
+        ASSERT_TRUE(xh::xdotool(session, {"keydown", "Escape"}));
+        ASSERT_TRUE(xh::wait_exit(game, xh::STEP_TIMEOUT_MS)) << xh::output_of(game);
+        xh::xdotool(session, {"keyup", "Escape"});
+        EXPECT_TRUE(WIFEXITED(game.status) && WEXITSTATUS(game.status) == 0)
+            << "status " << game.status << "\n"
+            << xh::output_of(game);
+    }
+};
+
+// Each is one sentence and exit code 2, or the usage and 64, before any
+// window: without a display, opening one would end with "cannot open the
+// window" and exit code 1 instead.
+TEST_F(LevelWindow, WhatCannotBeUsedEndsBeforeAnyWindowWithOneSentence) {
+    ASSERT_EQ(mkdir((dir + "/a_folder").c_str(), 0755), 0);
+    const struct {
+        std::vector<std::string> args;
+        int exit_code;
+        std::string output;
+    } cases[] = {
+        {{"missing.dat"}, 2, "carblast: missing.dat: no such file\n"},
+        {{"a_folder"}, 2, "carblast: a_folder: a folder, not a file, so it holds no level\n"},
+        {{"/dev/zero"}, 2, "carblast: /dev/zero: not a regular file, so it holds no level\n"},
+        {{"https://example.org/carblast.html#level=AAAA"},
+         2,
+         std::string("carblast: ") + level_link_message(LEVEL_LINK_NOT_DEFLATE) + "\n"},
+        {{"--data", "nowhere"}, 2, "carblast: --data nowhere: no such folder\n"},
+        {{"--bogus"},
+         64,
+         "carblast: unknown option '--bogus'\nusage: carblast [--data DIR] [LEVEL]\n"},
+    };
+    for (const auto& c : cases) {
+        std::vector<std::string> argv{"/usr/bin/env", "-C", dir, "DISPLAY=", CARBLAST_GAME};
+        argv.insert(argv.end(), c.args.begin(), c.args.end());
+        std::string out;
+        int code = -1;
+        ASSERT_TRUE(xh::run(session, argv, out, code)) << c.args[0];
+        EXPECT_EQ(code, c.exit_code) << c.args[0] << ": " << out;
+        EXPECT_EQ(out.substr(0, c.output.size()), c.output) << c.args[0];
+        if (c.exit_code == 2) {
+            EXPECT_EQ(out, c.output);
+        }
+    }
+}
+
+// A level file plays and the title names it; a refused drop changes
+// nothing in the game and shows its sentence; a dropped link and a dropped
+// file start the game over on their levels. Real XDND drops.
+TEST_F(LevelWindow, ALevelFilePlaysAndDropsStartTheGameOver) {
+    const LevelMap friend_level = test_level(0);
+    const LevelMap linked_level = test_level(5);
+    std::ofstream(dir + "/friend.dat") << level_file_text(friend_level);
+    start_game(false, {"friend.dat"});
+    EXPECT_EQ(wait_level(friend_level), "") << xh::output_of(game);
+    const xh::Image score_zero = last_image;
+    EXPECT_TRUE(wait_title("carblast \u2014 friend.dat \u2014 Esc quits",
+                           "carblast - friend.dat - Esc quits"));
+
+    // Turn east and shoot the block: the car and the score move on.
+    std::optional<StatusLine> status = turn_to(3);
+    ASSERT_TRUE(status && status->direction == 3) << xh::output_of(game);
+    ASSERT_TRUE(xh::tap(session, "Control_L"));
+    bool scored = false;
+    for (int32_t k = 0; k < 500 && !scored && xh::running(game); ++k) {
+        scored = !same_score(score_zero, xh::screenshot(session, window, 80));
+    }
+    ASSERT_TRUE(scored) << "the shot never hit";
+    status = settled_status();
+    ASSERT_TRUE(status);
+    const xh::Image before = last_image;
+
+    // Refused: a text without a link, and a folder.
+    std::string error;
+    ASSERT_TRUE(xh::xdnd_drop(session, window, "text/plain", "just some words", error)) << error;
+    EXPECT_TRUE(wait_title("carblast \u2014 This text holds no level link.",
+                           "carblast - This text holds no level link."));
+    ASSERT_EQ(mkdir((dir + "/a_folder").c_str(), 0755), 0);
+    ASSERT_TRUE(xh::xdnd_drop(session, window, "text/uri-list",
+                              xh::file_uri(dir + "/a_folder") + "\r\n", error))
+        << error;
+    const std::string folder_sentence =
+        dir + "/a_folder: a folder, not a file, so it holds no level";
+    EXPECT_TRUE(wait_title("carblast \u2014 " + folder_sentence, "carblast - " + folder_sentence));
+    EXPECT_EQ(lines_with("carblast: This text holds no level link."), 1U) << xh::output_of(game);
+    EXPECT_EQ(lines_with("carblast: " + folder_sentence), 1U) << xh::output_of(game);
+    const std::optional<StatusLine> after = settled_status();
+    ASSERT_TRUE(after);
+    EXPECT_EQ(after->text, status->text);
+    EXPECT_TRUE(same_score(before, last_image));
+    // The sentence leaves the title after about 5 s.
+    EXPECT_TRUE(wait_title("carblast \u2014 friend.dat \u2014 Esc quits",
+                           "carblast - friend.dat - Esc quits"));
+
+    // A link's text: the game starts over on its level.
+    ASSERT_TRUE(xh::xdnd_drop(
+        session, window, "text/plain",
+        "https://example.org/carblast.html#level=" + link_payload(linked_level), error))
+        << error;
+    EXPECT_EQ(wait_level(linked_level), "") << xh::output_of(game);
+    status = settled_status();
+    ASSERT_TRUE(status);
+    const std::string blanks(12, ' ');
+    EXPECT_EQ(status->text, " 1" + blanks + " 1" + blanks + "direc : " + " 1");
+    EXPECT_TRUE(same_score(score_zero, last_image));
+    EXPECT_TRUE(wait_title("carblast \u2014 a shared level \u2014 Esc quits",
+                           "carblast - a shared level - Esc quits"));
+
+    // A file, as a file manager drops it.
+    ASSERT_TRUE(xh::xdnd_drop(session, window, "text/uri-list",
+                              xh::file_uri(dir + "/friend.dat") + "\r\n", error))
+        << error;
+    EXPECT_EQ(wait_level(friend_level), "") << xh::output_of(game);
+    EXPECT_TRUE(wait_title("carblast \u2014 friend.dat \u2014 Esc quits",
+                           "carblast - friend.dat - Esc quits"));
+    quit_with_esc();
+}
+
+// A link plays; the shipped title without a level; a data file that cannot
+// be read is said once, also after a drop starts the game over.
+TEST_F(LevelWindow, ALinkPlaysAndEachUnreadableDataFileIsSaidOnce) {
+    ASSERT_EQ(std::remove((dir + "/dat/font.dat").c_str()), 0);
+    ASSERT_EQ(std::remove((dir + "/dat/sprites/wall.dat").c_str()), 0);
+    const LevelMap linked_level = test_level(3);
+    start_game(false, {"#level=" + link_payload(linked_level)});
+    EXPECT_EQ(wait_level(linked_level), "") << xh::output_of(game);
+    EXPECT_TRUE(wait_title("carblast \u2014 a shared level \u2014 Esc quits",
+                           "carblast - a shared level - Esc quits"));
+    std::string error;
+    ASSERT_TRUE(xh::xdnd_drop(session, window, "text/plain", link_payload(test_level(8)), error))
+        << error;
+    EXPECT_EQ(wait_level(test_level(8)), "") << xh::output_of(game);
+    EXPECT_EQ(lines_with("carblast: dat/font.dat: no such file; the score is not drawn"), 1U)
+        << xh::output_of(game);
+    EXPECT_EQ(lines_with("carblast: dat/sprites/wall.dat: no such file;"), 1U)
+        << xh::output_of(game);
+    EXPECT_EQ(game.lines.size(), 2U) << xh::output_of(game);
+    quit_with_esc();
+}
+
+// Without a level the title is the shipped one.
+TEST_F(LevelWindow, TheShippedTitleReadsRightInBothEncodings) {
+    start_game();
+    EXPECT_TRUE(wait_title("carblast \u2014 Esc quits", "carblast - Esc quits"));
+    quit_with_esc();
 }
 
 }  // namespace

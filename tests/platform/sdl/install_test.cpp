@@ -11,6 +11,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "carblast_version.h"
 #include "data/level_map.h"
@@ -90,7 +91,8 @@ class Installed : public ::testing::Test {
         }
         EXPECT_EQ(access((prefix + "/" + command_dir + "/carblast").c_str(), X_OK), 0);
         const std::string entry = read_file(prefix + "/" + entry_file);
-        EXPECT_NE(entry.find("Exec=\"" + command_in_entry + "\""), std::string::npos) << entry;
+        // A file manager's "Open with" passes the file.
+        EXPECT_NE(entry.find("Exec=\"" + command_in_entry + "\" %f\n"), std::string::npos) << entry;
         EXPECT_NE(entry.find("Icon=carblast\n"), std::string::npos) << entry;
         std::string out;
         int code = -1;
@@ -108,7 +110,7 @@ class Installed : public ::testing::Test {
             std::string starts;
         } cases[] = {
             {command_dir + "/carblast", "--version", "carblast " CARBLAST_VERSION "\n"},
-            {command_dir + "/carblast", "--help", "usage: carblast [--help | --version]\n"},
+            {command_dir + "/carblast", "--help", "usage: carblast [--data DIR] [LEVEL]\n"},
             {"bin/carblast-check", "--version", "carblast-check " CARBLAST_VERSION "\n"},
             {"bin/carblast-replay", "--version", "carblast-replay " CARBLAST_VERSION "\n"},
         };
@@ -125,13 +127,24 @@ class Installed : public ::testing::Test {
     }
 
     // Starts the command from a directory without data: the game must
-    // still find its level, which shows on the screen; Esc ends it.
-    void play_until_esc(const std::string& prefix, const std::string& command) {
+    // still find its level, which shows on the screen; Esc ends it. With
+    // `level` the command names a level file in that directory, which the
+    // game plays instead (the data's font and sprites still come along).
+    void play_until_esc(const std::string& prefix, const std::string& command, bool level = false) {
         load_level_map((prefix + "/share/carblast/dat/map/lev1.dat").c_str());
+        std::vector<std::string> argv{command};
+        if (level) {
+            // The shipped level with the cell the test looks at in another colour.
+            int32_t& cell = level_cell(level_map, 0, 2);
+            cell = cell == 13 ? 14 : 13;
+            std::ofstream(elsewhere + "/mine.dat") << level_file_text(level_map);
+            argv.push_back("mine.dat");
+        }
         const int32_t wall = level_cell(level_map, 0, 2);
         ASSERT_GT(wall, 0);
         const PaletteColour& c = VGA_PALETTE[static_cast<size_t>(wall & 0xFF)];
-        ASSERT_TRUE(xh::spawn(session, game, {command}, elsewhere));
+        game = xh::Child{};
+        ASSERT_TRUE(xh::spawn(session, game, argv, elsewhere));
         const Window window = xh::find_window(session, "carblast", xh::START_TIMEOUT_MS);
         ASSERT_NE(window, 0U) << xh::output_of(game);
         ASSERT_TRUE(xh::focus(session, window));
@@ -167,6 +180,8 @@ TEST_F(Installed, CmakeInstallIntoAPrefixPlaysFromItsCommand) {
     expect_layout(prefix, "bin", prefix + "/bin/carblast");
     expect_answers(prefix, "bin");
     play_until_esc(prefix, prefix + "/bin/carblast");
+    // The command passes a level named in the folder it is typed in.
+    play_until_esc(prefix, prefix + "/bin/carblast", true);
 }
 
 TEST_F(Installed, DebianPackageHoldsTheGameAndPlays) {

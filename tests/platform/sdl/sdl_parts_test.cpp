@@ -3,9 +3,12 @@
 // controller holds.
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include "platform/sdl/keymap.h"
 #include "platform/sdl/pad_map.h"
 #include "platform/sdl/picture_fit.h"
+#include "platform/sdl/window_title.h"
 
 namespace {
 
@@ -150,6 +153,34 @@ TEST(Keymap, EveryCodeIsASetOneCodeAndUnknownKeysHaveNone) {
     EXPECT_EQ(pc_scan_code(SDL_SCANCODE_UNKNOWN), 0);
     EXPECT_EQ(pc_scan_code(SDL_SCANCODE_MUTE), 0);
     EXPECT_EQ(pc_scan_code(static_cast<SDL_Scancode>(SDL_NUM_SCANCODES)), 0);
+}
+
+TEST(WindowTitle, SaysTheLevelOrTheMessageAndHowToQuit) {
+    EXPECT_EQ(window_title("", ""), "carblast \u2014 Esc quits");
+    EXPECT_EQ(window_title("friend.dat", ""), "carblast \u2014 friend.dat \u2014 Esc quits");
+    EXPECT_EQ(window_title("friend.dat", "x: no such file"), "carblast \u2014 x: no such file");
+}
+
+TEST(WindowTitle, AnyBytesBecomeValidUtf8AndLatin1) {
+    const struct {
+        std::string in;
+        std::string utf8;
+        std::string latin1;
+    } cases[] = {
+        {"plain.dat", "plain.dat", "plain.dat"},
+        {"caf\xC3\xA9.dat", "caf\xC3\xA9.dat", "caf\xE9.dat"},
+        {"caf\xE9.dat", "caf\uFFFD.dat", "caf?.dat"},        // Latin-1 bytes in a file name
+        {"a\xE2\x80", "a\uFFFD\uFFFD", "a??"},               // cut short
+        {"\xC0\xAF", "\uFFFD\uFFFD", "??"},                  // overlong
+        {"\xED\xA0\x80", "\uFFFD\uFFFD\uFFFD", "???"},       // a surrogate
+        {"tab\tnew\nline", "tab new line", "tab new line"},  // control characters
+        {"\u2014 \u201Cq\u201D \u20AC", "\u2014 \u201Cq\u201D \u20AC", "- \"q\" ?"},
+        {"\xF0\x9F\x9A\x97", "\xF0\x9F\x9A\x97", "?"},  // outside the BMP
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(valid_utf8(c.in), c.utf8) << c.in;
+        EXPECT_EQ(latin1_text(valid_utf8(c.in)), c.latin1) << c.in;
+    }
 }
 
 }  // namespace

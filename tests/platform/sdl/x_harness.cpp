@@ -11,7 +11,10 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
+#include <cctype>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <sstream>
@@ -437,6 +440,152 @@ void request_close(Session& session, Window window) {
     event.xclient.data.l[1] = CurrentTime;
     XSendEvent(session.x, window, False, NoEventMask, &event);
     XFlush(session.x);
+}
+
+namespace {
+
+struct Xdnd {
+    Atom aware, enter, position, status, drop, finished, selection, copy, type;
+};
+
+void send_xdnd(Display* x, Window target, Atom message, const std::array<long, 5>& data) {
+    XEvent event{};
+    event.xclient.type = ClientMessage;
+    event.xclient.window = target;
+    event.xclient.message_type = message;
+    event.xclient.format = 32;
+    for (size_t k = 0; k < data.size(); ++k) {
+        event.xclient.data.l[k] = data[k];
+    }
+    XSendEvent(x, target, False, NoEventMask, &event);
+    XFlush(x);
+}
+
+// Answers the program's request for the dragged data.
+void answer_request(Display* x, const XSelectionRequestEvent& request, Atom type,
+                    const std::string& data) {
+    XEvent notify{};
+    notify.xselection.type = SelectionNotify;
+    notify.xselection.requestor = request.requestor;
+    notify.xselection.selection = request.selection;
+    notify.xselection.target = request.target;
+    notify.xselection.time = request.time;
+    notify.xselection.property = None;
+    if (request.target == type) {
+        const Atom property = request.property != None ? request.property : request.target;
+        XChangeProperty(x, request.requestor, property, type, 8, PropModeReplace,
+                        reinterpret_cast<const unsigned char*>(data.data()),
+                        static_cast<int>(data.size()));
+        notify.xselection.property = property;
+    }
+    XSendEvent(x, request.requestor, False, NoEventMask, &notify);
+    XFlush(x);
+}
+
+// Handles the program's answers until `done` says the awaited one came, or
+// the deadline passes.
+template <typename Done>
+bool await_xdnd(Display* x, const Xdnd& atoms, const std::string& data, Done done) {
+    const Clock::time_point deadline = deadline_after(STEP_TIMEOUT_MS);
+    while (Clock::now() < deadline) {
+        if (XPending(x) == 0) {
+            pause_step();
+            continue;
+        }
+        XEvent event;
+        XNextEvent(x, &event);
+        if (event.type == SelectionRequest) {
+            answer_request(x, event.xselectionrequest, atoms.type, data);
+        } else if (event.type == ClientMessage && done(event.xclient)) {
+            return true;
+        }
+    }
+    return false;
+}
+
+}  // namespace
+
+std::string file_uri(const std::string& path) {
+    std::string uri = "file://";
+    for (const char c : path) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (std::isalnum(byte) != 0 || std::strchr("-._~/", c) != nullptr) {
+            uri += c;
+        } else {
+            char hex[4];
+            std::snprintf(hex, sizeof hex, "%%%02X", byte);
+            uri += hex;
+        }
+    }
+    return uri;
+}
+
+bool xdnd_drop(Session& session, Window window, const std::string& type, const std::string& data,
+               std::string& error) {
+    Display* x = session.x;
+    const Xdnd atoms{
+        XInternAtom(x, "XdndAware", False),     XInternAtom(x, "XdndEnter", False),
+        XInternAtom(x, "XdndPosition", False),  XInternAtom(x, "XdndStatus", False),
+        XInternAtom(x, "XdndDrop", False),      XInternAtom(x, "XdndFinished", False),
+        XInternAtom(x, "XdndSelection", False), XInternAtom(x, "XdndActionCopy", False),
+        XInternAtom(x, type.c_str(), False)};
+    Atom actual = None;
+    int format = 0;
+    unsigned long count = 0;
+    unsigned long after = 0;
+    unsigned char* value = nullptr;
+    long version = 0;
+    if (XGetWindowProperty(x, window, atoms.aware, 0, 1, False, XA_ATOM, &actual, &format, &count,
+                           &after, &value) == Success &&
+        value != nullptr) {
+        if (count == 1 && format == 32) {
+            version = *reinterpret_cast<long*>(value);
+        }
+        XFree(value);
+    }
+    if (version == 0) {
+        error = "the window takes no drops (no XdndAware)";
+        return false;
+    }
+    const Window root = DefaultRootWindow(x);
+    const Window source = XCreateSimpleWindow(x, root, 0, 0, 1, 1, 0, 0, 0);
+    XSetSelectionOwner(x, atoms.selection, source, CurrentTime);
+    XWindowAttributes attributes{};
+    XGetWindowAttributes(x, window, &attributes);
+    int root_x = 0;
+    int root_y = 0;
+    Window child = 0;
+    XTranslateCoordinates(x, window, root, attributes.width / 2, attributes.height / 2, &root_x,
+                          &root_y, &child);
+    const long source_id = static_cast<long>(source);
+    send_xdnd(x, window, atoms.enter,
+              {source_id, std::min(version, 5L) << 24, static_cast<long>(atoms.type), 0, 0});
+    send_xdnd(
+        x, window, atoms.position,
+        {source_id, 0, (long{root_x} << 16) | root_y, CurrentTime, static_cast<long>(atoms.copy)});
+    bool accepted = false;
+    const bool status = await_xdnd(x, atoms, data, [&](const XClientMessageEvent& m) {
+        accepted = (m.data.l[1] & 1) != 0;
+        return m.message_type == atoms.status;
+    });
+    bool finished = false;
+    if (!status) {
+        error = "no XdndStatus came";
+    } else if (!accepted) {
+        error = "the window refused the type " + type;
+    } else {
+        send_xdnd(x, window, atoms.drop, {source_id, 0, CurrentTime, 0, 0});
+        finished = await_xdnd(x, atoms, data, [&](const XClientMessageEvent& m) {
+            return m.message_type == atoms.finished;
+        });
+        if (!finished) {
+            error = "no XdndFinished came";
+        }
+    }
+    XSetSelectionOwner(x, atoms.selection, None, CurrentTime);
+    XDestroyWindow(x, source);
+    XSync(x, False);
+    return finished;
 }
 
 void watch_fullscreen_requests(Session& session) {

@@ -117,6 +117,19 @@ struct Image {
 // top `rows` rows (quicker, for a test that watches one line).
 Image screenshot(Session& session, Window window, int32_t rows = 0);
 
+// Drags `data` onto the middle of `window` and drops it there, as a file
+// manager (type "text/uri-list", data "file:///path") or a text editor
+// (type "text/plain") does: a real XDND exchange between a window of the
+// test's own and the program's. True once the program has said it is done
+// (XdndFinished); false, with what went wrong, when it does not take drops
+// or does not answer in time.
+bool xdnd_drop(Session& session, Window window, const std::string& type, const std::string& data,
+               std::string& error);
+
+// A file's path as a file: URI, every byte outside the unreserved ones and
+// '/' written as %XX.
+std::string file_uri(const std::string& path);
+
 // Holds a key (an X keysym name such as "Up" or "Control_L") down for
 // hold_ms, then lets it go. Long enough holds are seen by a 10 ms sample.
 bool tap(Session& session, const std::string& key, int32_t hold_ms = 60);

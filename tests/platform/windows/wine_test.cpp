@@ -218,6 +218,27 @@ TEST_F(Wine, GameFromTheZipPlaysAndEndsWithEsc) {
     play({WINE_RUN, programs + "/carblast.exe"}, elsewhere, programs + "/dat/map/lev1.dat");
 }
 
+// A level file named on the command line plays, from the folder the game is
+// started in (by a name that is not ASCII: the command line is UTF-8), while
+// the rest of the data still comes from beside the exe.
+TEST_F(Wine, LevelOnTheCommandLinePlays) {
+    const std::string programs = unzip();
+    const std::string elsewhere = dir + "/elsewhere";
+    fs::create_directory(elsewhere);
+    const std::string name = "niv\xc3\xa5 \xe2\x80\x94 wall.dat";  // "nivå — wall.dat"
+    {
+        std::ofstream level(elsewhere + "/" + name, std::ios::binary);
+        for (int32_t y = 0; y < MAP_H; ++y) {
+            for (int32_t x = 0; x < MAP_W; ++x) {
+                const bool border = x == 0 || y == 0 || x == MAP_W - 1 || y == MAP_H - 1;
+                level << (x > 0 ? "," : "") << (border ? 8 : x == 20 ? 4 : 1);
+            }
+            level << "\r\n";
+        }
+    }
+    play({WINE_RUN, programs + "/carblast.exe", name}, elsewhere, elsewhere + "/" + name);
+}
+
 // The Windows tools say exactly what the Linux ones say, and end with the
 // same codes, for a table of inputs: findings, numbers, links, replays and
 // their errors. Windows's console line ends (CRLF) are the one difference.

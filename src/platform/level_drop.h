@@ -1,0 +1,22 @@
+// Level service: the level being played, as the window's title names it,
+// and levels dropped onto the window on their way to the game.
+//
+// Every backend implements these. Only the window backend takes drops and
+// has a title; the others name nothing and never have a level waiting.
+#pragma once
+
+#include <string>
+
+// Names the level in the window's title: "carblast — NAME — Esc quits", or
+// "carblast — Esc quits" for "" (the level file). Called by main before
+// platform_run; the text (UTF-8, or any bytes, which are shown as well as
+// they can be) is copied.
+void set_level_title(const char* name);
+
+// Called by the game's thread at a frame boundary (between two iterations of
+// the frame loop). True when a level was dropped onto the window since the
+// last call: its bytes are moved into `bytes`, and under the screen lock the
+// backend has already let go of every key, cleared the typed-key flag and
+// emptied the event queue, as at start-up. False, with `bytes` untouched,
+// when no level waits.
+bool take_dropped_level(std::string& bytes);

@@ -1,0 +1,86 @@
+// File service: writing an output that a person named on a command line, so
+// that nothing is lost, half-written or replaced that should not be.
+//
+// What a path names decides how it is written:
+// - "-" is standard output, written through the C stream `stdout`, so that
+//   it keeps its place among what the program prints there.
+// - A name for one of the process's own open descriptors (/dev/stdout,
+//   /dev/fd/N, /proc/self/fd/N, or a link to one) is written through that
+//   descriptor, where it stands: a file opened for appending is appended to,
+//   never renamed over.
+// - Anything else that is not an ordinary file (a device, a FIFO, a
+//   terminal, or a link to one) is opened as it is and written through:
+//   never created, truncated, removed or replaced.
+// - An ordinary file, or a name that is not taken yet, is written to a fresh
+//   temporary file in the target's folder and renamed over the target only
+//   when whole. The new file keeps the mode of the one it replaces; a link
+//   to it stays a link and the file it names is replaced. A failed,
+//   abandoned or interrupted output (SIGINT, SIGTERM, SIGHUP, SIGPIPE or
+//   what the system has for them) leaves the old file as it was, and its
+//   temporary file is removed.
+//
+// Every failure comes with a reason: a short phrase for a message, the
+// system's own words for what failed at the call that failed.
+//
+// Used by the companion tools, on their main thread. Implemented once per
+// operating system (output_file_posix.cpp); no backend is involved.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <string>
+#include <string_view>
+
+// One output being written. Filled by output_open, read by nobody but the
+// functions below; the caller owns it and must end it with output_commit or
+// output_abandon.
+struct OutputFile {
+    std::string target;     // the file replaced at the end, or the path written through
+    std::string temporary;  // the file written until the end; "" when written through
+    std::FILE* file = nullptr;
+    bool to_stdout = false;  // written through `stdout`, which is flushed but never closed
+    std::string failure;     // why the first write that failed failed; "" while all went well
+    int32_t guard = -1;      // the temporary file's place among those removed on a signal
+};
+
+// Opens the output at `path` (UTF-8, "-" for standard output) as described
+// above. Called before anything is written; nothing is changed on disk but
+// the temporary file made. False, with `out` closed and the reason in
+// `error` ("no such folder", "a folder, not a file", or the system's words
+// for the call that failed), when it cannot be written.
+bool output_open(OutputFile& out, const std::string& path, std::string& error);
+
+// Appends `bytes` to an open output. False once a write has failed (this one
+// or an earlier one); the reason is kept for output_commit, which then
+// fails, so that a caller writing many pieces may check only there.
+bool output_write(OutputFile& out, std::string_view bytes);
+
+// Ends the output: flushes it, makes a temporary file durable and renames
+// it over the target, closes what output_open opened. On any failure, now or
+// in an earlier output_write, the temporary file is removed (only it) and
+// false comes back with the reason in `error`. `out` is closed either way.
+bool output_commit(OutputFile& out, std::string& error);
+
+// Ends an output whose writing failed or is not wanted: closes it and
+// removes its temporary file. The target stays as it was. Does nothing to a
+// closed output.
+void output_abandon(OutputFile& out);
+
+// output_open, output_write and output_commit of `bytes` in one go.
+bool write_output(const std::string& path, std::string_view bytes, std::string& error);
+
+// True when writing the output `output` and the file `other` in one run
+// would lose something: `other` is an input (`other_is_input`: the output
+// would replace or write into what is read) or another output that names the
+// same file, at least one of them to be replaced. Existing files are
+// compared by identity (device and inode), names not yet taken by the folder
+// they resolve to and their last name. "-" stands for standard output as an
+// output, and compares as the file standard output is. Two outputs that are
+// both written through (e.g. /dev/null twice, or "-" and /dev/stdout) lose
+// nothing and do not clash. Called by the tools before anything is opened.
+bool output_clashes(const std::string& output, const std::string& other, bool other_is_input);
+
+// Flushes standard output at the end of a program. False, with the system's
+// words for the failure in `error`, when what was printed could not all be
+// written (e.g. to a full disk or a closed pipe).
+bool output_flush_stdout(std::string& error);

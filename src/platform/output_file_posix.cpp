@@ -1,0 +1,492 @@
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <array>
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <cstring>
+
+#include "platform/output_file.h"
+
+namespace {
+
+// ---- what a path names ----
+
+enum TargetKind : int32_t {
+    TARGET_STDOUT,      // "-" or our own descriptor 1
+    TARGET_DESCRIPTOR,  // another descriptor of ours, by a name under /proc/<pid>/fd
+    TARGET_STREAM,      // not an ordinary file: opened as it is
+    TARGET_REPLACE,     // an ordinary file, or a name not taken yet
+};
+
+struct Target {
+    TargetKind kind = TARGET_REPLACE;
+    std::string path;     // TARGET_STREAM: what to open; TARGET_REPLACE: what to rename over
+    int descriptor = -1;  // TARGET_DESCRIPTOR
+    bool exists = false;  // `info` holds what the path names
+    struct stat info {};
+    std::string error;  // not "": the path cannot be an output, and why
+};
+
+// Links are followed one by one, at most this many, as the system does.
+constexpr int MAX_LINKS = 40;
+
+std::string system_words(int error) {
+    return error != 0 ? std::strerror(error) : "an unknown error";
+}
+
+// The folder part of a path ("." when it has none) and its last name.
+void split_path(const std::string& path, std::string& folder, std::string& name) {
+    const size_t slash = path.rfind('/');
+    if (slash == std::string::npos) {
+        folder = ".";
+        name = path;
+    } else {
+        folder = slash == 0 ? "/" : path.substr(0, slash);
+        name = path.substr(slash + 1);
+    }
+}
+
+bool all_digits(std::string_view text) {
+    if (text.empty() || text.size() > 9) {
+        return false;
+    }
+    for (const char c : text) {
+        if (c < '0' || c > '9') {
+            return false;
+        }
+    }
+    return true;
+}
+
+// The process whose descriptors a resolved folder lists (/proc/PID/fd or
+// /proc/PID/task/TID/fd), or -1 for any other folder. /dev/fd and
+// /proc/self/fd resolve to one of these.
+long descriptor_folder_owner(const std::string& folder) {
+    constexpr std::string_view PROC = "/proc/";
+    if (folder.compare(0, PROC.size(), PROC) != 0) {
+        return -1;
+    }
+    const std::string_view rest = std::string_view(folder).substr(PROC.size());
+    const size_t slash = rest.find('/');
+    if (slash == std::string_view::npos || !all_digits(rest.substr(0, slash))) {
+        return -1;
+    }
+    const std::string_view tail = rest.substr(slash);
+    bool listed = tail == "/fd";
+    constexpr std::string_view TASK = "/task/";
+    if (!listed && tail.compare(0, TASK.size(), TASK) == 0) {
+        const std::string_view thread = tail.substr(TASK.size());
+        const size_t end = thread.find('/');
+        listed = end != std::string_view::npos && all_digits(thread.substr(0, end)) &&
+                 thread.substr(end) == "/fd";
+    }
+    return listed ? std::strtol(std::string(rest.substr(0, slash)).c_str(), nullptr, 10) : -1;
+}
+
+// Fills `target` for one of our own descriptors.
+void inspect_descriptor(int descriptor, Target& target) {
+    const int flags = fcntl(descriptor, F_GETFL);
+    if (flags < 0 || (flags & O_ACCMODE) == O_RDONLY) {
+        target.error = "descriptor " + std::to_string(descriptor) + " is not open for writing";
+        return;
+    }
+    target.kind = descriptor == STDOUT_FILENO ? TARGET_STDOUT : TARGET_DESCRIPTOR;
+    target.descriptor = descriptor;
+    target.exists = fstat(descriptor, &target.info) == 0;
+}
+
+// Where one step of a path leads: the name in its resolved folder. False
+// with the reason in `target.error` when the folder cannot be resolved.
+bool resolve_folder(const std::string& current, std::string& folder, std::string& name,
+                    Target& target) {
+    split_path(current, folder, name);
+    if (name.empty() || name == "." || name == "..") {
+        target.error = "a folder, not a file";
+        return false;
+    }
+    std::array<char, PATH_MAX> real{};
+    if (realpath(folder.c_str(), real.data()) == nullptr) {
+        const int error = errno;
+        target.error = error == ENOENT ? "no such folder" : system_words(error);
+        return false;
+    }
+    folder = real.data();
+    return true;
+}
+
+// Follows `path` link by link to what it names. Each link is read here
+// rather than by the system so that a step through a folder of descriptors
+// is seen: its "links" are the open files themselves, and the name of a file
+// reached through one must not be replaced.
+Target inspect(const std::string& path) {
+    Target target;
+    if (path == "-") {
+        inspect_descriptor(STDOUT_FILENO, target);
+        return target;
+    }
+    std::string current = path;
+    for (int links = 0; links <= MAX_LINKS; ++links) {
+        std::string folder;
+        std::string name;
+        if (!resolve_folder(current, folder, name, target)) {
+            return target;
+        }
+        const long owner = descriptor_folder_owner(folder);
+        const std::string full = (folder == "/" ? "" : folder) + "/" + name;
+        if (owner == static_cast<long>(getpid()) && all_digits(name)) {
+            inspect_descriptor(static_cast<int>(std::strtol(name.c_str(), nullptr, 10)), target);
+            return target;
+        }
+        if (owner >= 0) {
+            // Another process's descriptor: opened as it is, appended to.
+            target.kind = TARGET_STREAM;
+            target.path = full;
+            target.exists = stat(full.c_str(), &target.info) == 0;
+            return target;
+        }
+        if (lstat(full.c_str(), &target.info) != 0) {
+            const int error = errno;
+            if (error != ENOENT) {
+                target.error = system_words(error);
+                return target;
+            }
+            target.kind = TARGET_REPLACE;  // a new file
+            target.path = full;
+            return target;
+        }
+        if (S_ISLNK(target.info.st_mode)) {
+            std::array<char, PATH_MAX> link{};
+            const ssize_t length = readlink(full.c_str(), link.data(), link.size() - 1);
+            if (length < 0) {
+                target.error = system_words(errno);
+                return target;
+            }
+            const std::string next(link.data(), static_cast<size_t>(length));
+            current = next.starts_with('/') ? next : folder + "/" + next;
+            continue;
+        }
+        target.exists = true;
+        target.path = full;
+        if (S_ISDIR(target.info.st_mode)) {
+            target.error = "a folder, not a file";
+        } else {
+            target.kind = S_ISREG(target.info.st_mode) ? TARGET_REPLACE : TARGET_STREAM;
+        }
+        return target;
+    }
+    target.error = system_words(ELOOP);
+    return target;
+}
+
+// ---- temporary files removed on a signal that ends the process ----
+
+constexpr std::array STOPPING_SIGNALS{SIGINT, SIGTERM, SIGHUP, SIGPIPE};
+constexpr int GUARD_SLOTS = 8;  // outputs open at once
+
+struct Guard {
+    volatile sig_atomic_t used;
+    std::array<char, PATH_MAX> path;
+};
+
+Guard guards[GUARD_SLOTS];
+bool handlers_installed = false;
+
+// Runs in the signal handler: only async-signal-safe calls.
+extern "C" void remove_temporaries(int signal_number) {
+    for (Guard& guard : guards) {
+        if (guard.used != 0) {
+            unlink(guard.path.data());
+        }
+    }
+    // SA_RESETHAND gave the signal its default action back: raised again, it
+    // ends the process as it would have without this handler.
+    static_cast<void>(raise(signal_number));
+}
+
+// Installs the handler for each stopping signal that is not ignored (a
+// program started under nohup keeps ignoring SIGHUP).
+void install_handlers() {
+    if (handlers_installed) {
+        return;
+    }
+    handlers_installed = true;
+    struct sigaction action {};
+    action.sa_handler = remove_temporaries;
+    action.sa_flags = static_cast<int>(SA_RESETHAND);
+    sigemptyset(&action.sa_mask);
+    for (const int signal_number : STOPPING_SIGNALS) {
+        sigaddset(&action.sa_mask, signal_number);
+    }
+    for (const int signal_number : STOPPING_SIGNALS) {
+        struct sigaction old {};
+        if (sigaction(signal_number, nullptr, &old) == 0 && old.sa_handler != SIG_IGN) {
+            sigaction(signal_number, &action, nullptr);
+        }
+    }
+}
+
+// Holds the stopping signals back while a temporary file is made and listed,
+// or renamed or removed and struck off, so that none is left unlisted.
+class SignalsHeld {
+  public:
+    SignalsHeld() {
+        sigset_t held;
+        sigemptyset(&held);
+        for (const int signal_number : STOPPING_SIGNALS) {
+            sigaddset(&held, signal_number);
+        }
+        sigprocmask(SIG_BLOCK, &held, &previous_);
+    }
+    ~SignalsHeld() { sigprocmask(SIG_SETMASK, &previous_, nullptr); }
+    SignalsHeld(const SignalsHeld&) = delete;
+    SignalsHeld& operator=(const SignalsHeld&) = delete;
+
+  private:
+    sigset_t previous_{};
+};
+
+int32_t take_guard(const std::string& path) {
+    for (int32_t slot = 0; slot < GUARD_SLOTS; ++slot) {
+        Guard& guard = guards[slot];
+        if (guard.used == 0 && path.size() < guard.path.size()) {
+            std::memcpy(guard.path.data(), path.c_str(), path.size() + 1);
+            guard.used = 1;
+            return slot;
+        }
+    }
+    return -1;
+}
+
+void release_guard(int32_t& slot) {
+    if (slot >= 0) {
+        guards[slot].used = 0;
+        slot = -1;
+    }
+}
+
+// ---- opening ----
+
+// Wraps a descriptor in a stream; closes it on failure.
+bool stream_of(int descriptor, OutputFile& out, std::string& error) {
+    out.file = fdopen(descriptor, "wb");
+    if (out.file == nullptr) {
+        error = system_words(errno);
+        close(descriptor);
+        return false;
+    }
+    return true;
+}
+
+bool open_through(const Target& target, OutputFile& out, std::string& error) {
+    if (target.kind == TARGET_DESCRIPTOR) {
+        const int copy = fcntl(target.descriptor, F_DUPFD_CLOEXEC, 3);
+        if (copy < 0) {
+            error = system_words(errno);
+            return false;
+        }
+        return stream_of(copy, out, error);
+    }
+    // Without O_CREAT or O_TRUNC nothing about the target changes; a FIFO
+    // waits here for its reader, as a shell's redirection would.
+    const int descriptor = open(target.path.c_str(), O_WRONLY | O_APPEND | O_NOCTTY | O_CLOEXEC);
+    if (descriptor < 0) {
+        error = system_words(errno);
+        return false;
+    }
+    struct stat info {};
+    if (fstat(descriptor, &info) != 0 ||
+        (S_ISREG(info.st_mode) && target.exists && !S_ISREG(target.info.st_mode))) {
+        error = "it changed while it was being opened";
+        close(descriptor);
+        return false;
+    }
+    return stream_of(descriptor, out, error);
+}
+
+bool open_temporary(const Target& target, OutputFile& out, std::string& error) {
+    std::string folder;
+    std::string name;
+    split_path(target.path, folder, name);
+    // mkstemp opens with O_CREAT | O_EXCL: a name that is taken, a link
+    // included, is never opened, and a fresh name is tried instead.
+    std::string pattern = folder + "/." + name + ".tmp-XXXXXX";
+    const SignalsHeld held;
+    install_handlers();
+    const int descriptor = mkstemp(pattern.data());
+    if (descriptor < 0) {
+        error = "cannot make a temporary file in its folder: " + system_words(errno);
+        return false;
+    }
+    out.guard = take_guard(pattern);
+    if (out.guard < 0) {
+        error = "too many outputs open at once";
+        close(descriptor);
+        unlink(pattern.c_str());
+        return false;
+    }
+    out.temporary = pattern;
+    // A replaced file keeps its mode, less set-user and set-group: the new
+    // file is the writer's own. Its owner and group are kept where the
+    // system lets the writer give them (as root); elsewhere they cannot be
+    // and the file is the writer's, as any file it makes.
+    mode_t mode = 0;
+    if (target.exists) {
+        mode = target.info.st_mode & 01777;
+        if (fchown(descriptor, target.info.st_uid, target.info.st_gid) != 0) {
+            (void)fchown(descriptor, static_cast<uid_t>(-1), target.info.st_gid);
+        }
+    } else {
+        const mode_t mask = umask(0);
+        umask(mask);
+        mode = 0666 & ~mask;
+    }
+    if (fchmod(descriptor, mode) != 0) {
+        error = "cannot set the temporary file's mode: " + system_words(errno);
+        close(descriptor);
+        output_abandon(out);
+        return false;
+    }
+    if (!stream_of(descriptor, out, error)) {
+        output_abandon(out);
+        return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+bool output_open(OutputFile& out, const std::string& path, std::string& error) {
+    out = OutputFile{};
+    out.target = path;
+    const Target target = inspect(path);
+    if (!target.error.empty()) {
+        error = target.error;
+        return false;
+    }
+    switch (target.kind) {
+        case TARGET_STDOUT:
+            out.file = stdout;
+            out.to_stdout = true;
+            return true;
+        case TARGET_DESCRIPTOR:
+        case TARGET_STREAM:
+            return open_through(target, out, error);
+        case TARGET_REPLACE:
+            out.target = target.path;
+            return open_temporary(target, out, error);
+    }
+    return false;
+}
+
+bool output_write(OutputFile& out, std::string_view bytes) {
+    if (out.file == nullptr || !out.failure.empty()) {
+        if (out.failure.empty()) {
+            out.failure = "the output is not open";
+        }
+        return false;
+    }
+    errno = 0;
+    if (std::fwrite(bytes.data(), 1, bytes.size(), out.file) != bytes.size()) {
+        out.failure = system_words(errno);
+        return false;
+    }
+    return true;
+}
+
+bool output_commit(OutputFile& out, std::string& error) {
+    if (out.file == nullptr) {
+        error = "the output is not open";
+        return false;
+    }
+    std::string failure = out.failure;
+    errno = 0;
+    if (failure.empty() && (std::fflush(out.file) != 0 || std::ferror(out.file) != 0)) {
+        failure = system_words(errno);
+    }
+    if (failure.empty() && !out.temporary.empty() && fsync(fileno(out.file)) != 0) {
+        failure = system_words(errno);
+    }
+    if (out.to_stdout) {
+        out.file = nullptr;
+    } else {
+        errno = 0;
+        if (std::fclose(out.file) != 0 && failure.empty()) {
+            failure = system_words(errno);
+        }
+        out.file = nullptr;
+    }
+    if (failure.empty() && !out.temporary.empty()) {
+        const SignalsHeld held;
+        if (std::rename(out.temporary.c_str(), out.target.c_str()) != 0) {
+            failure = "cannot put it in place: " + system_words(errno);
+        } else {
+            release_guard(out.guard);
+            out.temporary.clear();
+        }
+    }
+    if (!failure.empty()) {
+        error = failure;
+        output_abandon(out);
+        return false;
+    }
+    return true;
+}
+
+void output_abandon(OutputFile& out) {
+    if (out.file != nullptr && !out.to_stdout) {
+        static_cast<void>(std::fclose(out.file));  // what was written is not wanted
+    }
+    out.file = nullptr;
+    if (!out.temporary.empty()) {
+        const SignalsHeld held;
+        unlink(out.temporary.c_str());
+        release_guard(out.guard);
+        out.temporary.clear();
+    }
+}
+
+bool write_output(const std::string& path, std::string_view bytes, std::string& error) {
+    OutputFile out;
+    if (!output_open(out, path, error)) {
+        return false;
+    }
+    output_write(out, bytes);
+    return output_commit(out, error);
+}
+
+bool output_clashes(const std::string& output, const std::string& other, bool other_is_input) {
+    const Target first = inspect(output);
+    if (!first.error.empty()) {
+        return false;  // opening it fails and says why
+    }
+    if (other_is_input) {
+        struct stat info {};
+        return first.exists && stat(other.c_str(), &info) == 0 &&
+               info.st_dev == first.info.st_dev && info.st_ino == first.info.st_ino;
+    }
+    const Target second = inspect(other);
+    if (!second.error.empty()) {
+        return false;
+    }
+    if (first.kind != TARGET_REPLACE && second.kind != TARGET_REPLACE) {
+        return false;  // both written through: each gets its bytes
+    }
+    if (first.exists && second.exists) {
+        return first.info.st_dev == second.info.st_dev && first.info.st_ino == second.info.st_ino;
+    }
+    return !first.exists && !second.exists && first.kind == TARGET_REPLACE &&
+           second.kind == TARGET_REPLACE && first.path == second.path;
+}
+
+bool output_flush_stdout(std::string& error) {
+    errno = 0;
+    if (std::fflush(stdout) != 0 || std::ferror(stdout) != 0) {
+        error = system_words(errno);
+        return false;
+    }
+    return true;
+}

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <string>
 #include <vector>
 
@@ -14,10 +15,16 @@ struct Parsed {
     std::string error;
 };
 
-Parsed parse(std::vector<const char*> args) {
-    args.insert(args.begin(), "carblast");
+// A fixed argv, as main gets it: g++ 12 sees a null pointer that is not
+// there when a vector is grown in front under ThreadSanitizer.
+Parsed parse(const std::vector<const char*>& args) {
+    std::array<const char*, 8> argv{"carblast"};
+    size_t argc = 1;
+    for (const char* arg : args) {
+        argv.at(argc++) = arg;
+    }
     Parsed p{};
-    p.result = parse_command_line(static_cast<int>(args.size()), args.data(), p.line, p.error);
+    p.result = parse_command_line(static_cast<int>(argc), argv.data(), p.line, p.error);
     return p;
 }
 

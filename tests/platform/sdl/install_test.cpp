@@ -115,13 +115,16 @@ class Installed : public ::testing::Test {
             {"bin/carblast-replay", "--version", "carblast-replay " CARBLAST_VERSION "\n"},
         };
         for (const auto& c : cases) {
-            xh::Child answer;
-            ASSERT_TRUE(xh::spawn(session, answer, {prefix + "/" + c.program, c.option}, elsewhere,
-                                  {"DISPLAY="}));
-            ASSERT_TRUE(xh::wait_exit(answer, xh::STEP_TIMEOUT_MS)) << c.program << " " << c.option;
-            const std::string out = xh::output_of(answer);
-            EXPECT_TRUE(WIFEXITED(answer.status) && WEXITSTATUS(answer.status) == 0)
+            // xh::run rather than a Child of this loop: the session would
+            // keep a pointer to it past its end.
+            std::string out;
+            int code = -1;
+            ASSERT_TRUE(xh::run(
+                session,
+                {"/usr/bin/env", "-C", elsewhere, "DISPLAY=", prefix + "/" + c.program, c.option},
+                out, code))
                 << c.program << " " << c.option;
+            EXPECT_EQ(code, 0) << c.program << " " << c.option;
             EXPECT_EQ(out.rfind(c.starts, 0), 0U) << c.program << " " << c.option << ": " << out;
         }
     }

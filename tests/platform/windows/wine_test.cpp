@@ -26,6 +26,8 @@ using Clock = std::chrono::steady_clock;
 
 const std::string WINE_RUN = CARBLAST_SOURCE_DIR "/scripts/wine-run";
 const std::string NAME = "carblast-" CARBLAST_VERSION "-windows-x64";
+const std::string UNINSTALL_KEY =
+    "HKLM\\Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\carblast";
 
 // Wine starts a program in a moment once warm, but a cold one or a busy
 // machine takes longer than the Linux game.
@@ -326,6 +328,8 @@ TEST_F(Wine, InstallerInstallsAGameThatPlaysAndUninstallsAll) {
         EXPECT_TRUE(fs::is_regular_file(installed + "/" + file)) << file;
     }
     EXPECT_TRUE(fs::is_regular_file(shortcut));
+    const std::vector<std::string> query{WINE_RUN, "reg", "query", UNINSTALL_KEY};
+    EXPECT_EQ(run_in(session, query, dir).exit_code, 0) << "no entry among installed programs";
 
     // Started from a folder of no data, the installed game finds its own.
     play({WINE_RUN, installed + "/carblast.exe"}, dir, installed + "/dat/map/lev1.dat");
@@ -339,6 +343,7 @@ TEST_F(Wine, InstallerInstallsAGameThatPlaysAndUninstallsAll) {
     }
     EXPECT_FALSE(fs::exists(installed)) << "the uninstaller left files behind";
     EXPECT_FALSE(fs::exists(shortcut));
+    EXPECT_NE(run_in(session, query, dir).exit_code, 0) << "the uninstaller left its registry key";
     if (fs::exists(installed)) {
         std::error_code ignored;
         fs::remove_all(installed, ignored);

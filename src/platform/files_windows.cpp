@@ -37,6 +37,9 @@ FileReadStatus read_regular_file(const char* path, size_t max_bytes, std::string
     }
     // Judge the name before opening it: opening a device (CON, COM1, a
     // named pipe) may take it over or wait.
+    if (names_a_device(wide)) {
+        return fail(FILE_READ_NOT_REGULAR, files_detail::NOT_REGULAR_PHRASE, bytes, reason);
+    }
     const DWORD attributes = GetFileAttributesW(wide.c_str());
     if (attributes == INVALID_FILE_ATTRIBUTES) {
         const DWORD error = GetLastError();

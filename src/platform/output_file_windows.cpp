@@ -91,7 +91,7 @@ Target inspect(const std::string& path) {
     }
     target.path = full_path(wide);
     // A device name (NUL, CON, COM1) resolves to \\.\NAME: written through.
-    if (target.path.rfind(L"\\\\.\\", 0) == 0) {
+    if (names_a_device(wide)) {
         target.kind = TARGET_STREAM;
         return target;
     }

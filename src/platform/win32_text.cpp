@@ -75,3 +75,14 @@ std::string system_words(uint32_t error) {
     }
     return words;
 }
+
+bool names_a_device(const std::wstring& path) {
+    const DWORD needed = GetFullPathNameW(path.c_str(), 0, nullptr, nullptr);
+    if (needed == 0) {
+        return false;
+    }
+    std::wstring full(needed, L'\0');
+    const DWORD length = GetFullPathNameW(path.c_str(), needed, full.data(), nullptr);
+    full.resize(length < needed ? length : 0);
+    return full.rfind(L"\\\\.\\", 0) == 0;
+}

@@ -18,3 +18,7 @@ std::string narrow_utf16(const wchar_t* text, size_t length);
 // meets often are worded as the POSIX systems word them, so that a message
 // reads the same on every system.
 std::string system_words(uint32_t error);
+
+// True when the system resolves `path` to a device (NUL, CON, COM1, AUX,
+// or a \\.\ name): such a name is never a file, whatever folder it is in.
+bool names_a_device(const std::wstring& path);

@@ -290,6 +290,29 @@ TEST_F(Wine, ToolsGiveTheLinuxOutputAndExitCodes) {
         EXPECT_EQ(windows_run.exit_code, linux_run.exit_code);
         EXPECT_EQ(without_cr(windows_run.output), linux_run.output);
     }
+    // The replay's files, written through the output layer on each system,
+    // are the same bytes.
+    for (const char* system : {"linux", "windows"}) {
+        std::vector<std::string> argv{CARBLAST_REPLAY};
+        if (std::string(system) == "windows") {
+            argv = {WINE_RUN, programs + "/carblast-replay.exe"};
+        }
+        for (const std::string arg : {"--data", ".", "--script", "drive.script", "--png"}) {
+            argv.push_back(arg);
+        }
+        argv.push_back(std::string(system) + ".png");
+        argv.push_back("--level-out");
+        argv.push_back(std::string(system) + ".dat");
+        const Ran ran = run_in(session, argv, work);
+        EXPECT_EQ(ran.exit_code, 0) << system << ": " << ran.output;
+    }
+    for (const char* suffix : {".png", ".dat"}) {
+        const Ran same = run_in(
+            session,
+            {"/usr/bin/cmp", std::string("linux") + suffix, std::string("windows") + suffix}, work);
+        EXPECT_EQ(same.exit_code, 0) << same.output;
+    }
+
     // A link made on Windows, unlinked on Windows, is the level again.
     const Ran link = run_in(
         session, {WINE_RUN, programs + "/carblast-check.exe", "link", "dat/map/lev1.dat"}, work);

@@ -195,6 +195,21 @@ void print_summary(const std::map<std::string, double>& median_us) {
         out << "frame drawing (median CPU time): " << frame_time->second
             << " us (target under 30 us)\n";
     }
+    const auto reads = median_us.find("BM_frame_reads");
+    const auto recorded = median_us.find("BM_frame_reads_recorded");
+    if (reads != median_us.end() && recorded != median_us.end() && reads->second > 0.0) {
+        out << std::setprecision(4) << "recording a frame (median CPU time): "
+            << (recorded->second - reads->second) * 1000.0 << " ns more than its reads alone ("
+            << recorded->second * 1000.0 << " ns / " << reads->second * 1000.0 << " ns, ratio "
+            << recorded->second / reads->second << "; target at most 1 us)\n";
+    }
+    const auto frame = median_us.find("BM_frame");
+    const auto frame_recorded = median_us.find("BM_frame_recorded");
+    if (frame != median_us.end() && frame_recorded != median_us.end() && frame->second > 0.0) {
+        out << std::setprecision(3) << "a whole frame recorded / not (median CPU time): "
+            << frame_recorded->second / frame->second << " (" << frame_recorded->second << " us / "
+            << frame->second << " us)\n";
+    }
 }
 
 }  // namespace

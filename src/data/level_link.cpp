@@ -113,11 +113,15 @@ bool level_link_encode(std::string_view bytes, std::string& payload) {
 }
 
 std::string_view level_link_payload(std::string_view link) {
-    const size_t key = link.find(LEVEL_LINK_KEY);
-    if (key != std::string_view::npos) {
-        link.remove_prefix(key + LEVEL_LINK_KEY.size());
-    } else if (link.substr(0, LEVEL_LINK_KEY.size() - 1) == LEVEL_LINK_KEY.substr(1)) {
-        link.remove_prefix(LEVEL_LINK_KEY.size() - 1);  // "level=..." without the '#'
+    return link_payload(link, LEVEL_LINK_KEY);
+}
+
+std::string_view link_payload(std::string_view link, std::string_view key) {
+    const size_t at = link.find(key);
+    if (at != std::string_view::npos) {
+        link.remove_prefix(at + key.size());
+    } else if (link.substr(0, key.size() - 1) == key.substr(1)) {
+        link.remove_prefix(key.size() - 1);  // "level=..." without the '#'
     }
     constexpr std::string_view BLANKS = " \t\r\n";
     const size_t first = link.find_first_not_of(BLANKS);
@@ -195,4 +199,22 @@ const char* level_link_message(LevelLinkStatus status) {
             break;
     }
     return "There is not enough memory to unpack this level link.";
+}
+
+const char* run_link_message(LevelLinkStatus status) {
+    switch (status) {
+        case LEVEL_LINK_OK:
+            return "The link holds a run.";
+        case LEVEL_LINK_NOT_BASE64URL:
+            return "This run link is damaged: it holds characters a run link never has, or it "
+                   "was cut short.";
+        case LEVEL_LINK_NOT_DEFLATE:
+            return "This run link is damaged: its run cannot be unpacked.";
+        case LEVEL_LINK_TOO_LARGE:
+            return "This run link unpacks to more than 1 MiB, more than a run link may carry, so "
+                   "it is not opened.";
+        case LEVEL_LINK_NO_MEMORY:
+            break;
+    }
+    return "There is not enough memory to unpack this run link.";
 }

@@ -1,8 +1,10 @@
-// The level link: a level file's bytes carried in a URL fragment,
-// "#level=" followed by the bytes compressed as a raw DEFLATE stream (no
-// zlib or gzip header) and written in base64url without padding. The game
-// page and the workshop read the same links in the browser (level-link.js);
-// carblast-check link and unlink make and read them here.
+// The links of carblast: a file's bytes carried in a URL fragment, a key
+// ("#level=" for a level file, "#run=" for a run file) followed by the
+// bytes compressed as a raw DEFLATE stream (no zlib or gzip header) and
+// written in base64url without padding. Both kinds share the codec, its
+// limit and its refusals; only the key and the sentences differ. The game
+// page and the workshop read the same links in the browser (level-link.mjs);
+// carblast-check link and unlink and carblast-replay make and read them here.
 #pragma once
 
 #include <cstddef>
@@ -16,6 +18,7 @@ inline constexpr size_t LEVEL_LINK_MAX_BYTES = size_t{1} << 20;
 
 // What a link's fragment starts with.
 inline constexpr std::string_view LEVEL_LINK_KEY = "#level=";
+inline constexpr std::string_view RUN_LINK_KEY = "#run=";
 
 enum LevelLinkStatus : int32_t {
     LEVEL_LINK_OK,
@@ -38,6 +41,8 @@ std::string level_link_base64url(std::string_view bytes);
 // URL or just its fragment), otherwise the whole text, blanks around it
 // removed.
 std::string_view level_link_payload(std::string_view link);
+// The same for a link of any kind: key is LEVEL_LINK_KEY or RUN_LINK_KEY.
+std::string_view link_payload(std::string_view link, std::string_view key);
 
 // Decodes a payload into the level file's bytes. Inflation is streamed and
 // stops as soon as the output would pass LEVEL_LINK_MAX_BYTES, so memory
@@ -47,3 +52,5 @@ LevelLinkStatus level_link_decode(std::string_view payload, std::string& bytes);
 
 // One sentence for a level maker on why a link was refused.
 const char* level_link_message(LevelLinkStatus status);
+// One sentence for a player on why a run link was refused.
+const char* run_link_message(LevelLinkStatus status);

@@ -1,6 +1,7 @@
 #include "game/car.h"
 
 #include "data/direction.h"
+#include "game/frame_input.h"
 #include "platform/input.h"
 
 int32_t direction_in_range(int32_t direction) {
@@ -73,17 +74,17 @@ void move_if_clear(Car& car, const LevelMap& level, int32_t side) {
 }  // namespace
 
 void drive_car(Car& car, const LevelMap& level) {
-    if (key_down(KEY_UP) != 0) {
+    if (frame_key_down(KEY_UP) != 0) {
         ++car.anim_frame;
         move_if_clear(car, level, car.direction);
     }
-    if (key_down(KEY_LEFT) != 0) {
+    if (frame_key_down(KEY_LEFT) != 0) {
         --car.direction;  // wrapped by wrap_car, not here
     }
-    if (key_down(KEY_RIGHT) != 0) {
+    if (frame_key_down(KEY_RIGHT) != 0) {
         ++car.direction;
     }
-    if (key_down(KEY_DOWN) != 0) {
+    if (frame_key_down(KEY_DOWN) != 0) {
         ++car.anim_frame;
         // Departure: a turn in this frame may have left 0 or 5; backing up still goes
         // away from the front the car shows in this frame.

@@ -30,7 +30,8 @@ int32_t opposite_direction(int32_t direction);
 bool probe_clear(const LevelMap& level, const Car& car, int32_t side);
 
 // Frame step 1: tests Up, Left, Right and Down, in that order, and acts on
-// each at once.
+// each at once. The keys are read through frame_key_down, which a run
+// recorder watches and a run player answers.
 void drive_car(Car& car, const LevelMap& level);
 
 // Frame step 3: anim_frame, direction, x and y back into range, in that order.

@@ -1,6 +1,6 @@
 // The game's command line, read by one table-driven parser:
 //
-//   carblast [--data DIR] [LEVEL]
+//   carblast [--data DIR] [--record FILE] [LEVEL]
 //   carblast --help | --version
 //
 // A new option is one more field in CommandLine and one more row in
@@ -14,8 +14,9 @@
 // What the command line asks for. The texts point into argv, which lives as
 // long as the process.
 struct CommandLine {
-    const char* data = nullptr;   // --data DIR: the folder that holds dat/
-    const char* level = nullptr;  // LEVEL: a level file or a level link
+    const char* data = nullptr;    // --data DIR: the folder that holds dat/
+    const char* level = nullptr;   // LEVEL: a level file or a level link
+    const char* record = nullptr;  // --record FILE: where the game's run is written
     bool help = false;
     bool version = false;
 };
@@ -35,6 +36,10 @@ inline constexpr std::array COMMAND_LINE_OPTIONS{
     CommandLineOption{"--data", nullptr, "DIR",
                       "the folder that holds dat/ (default: the current folder)",
                       &CommandLine::data, nullptr},
+    CommandLineOption{"--record", nullptr, "FILE",
+                      "write the game's run to FILE when Esc ends it (without it, the last "
+                      "run is kept in $XDG_STATE_HOME/carblast/last.run)",
+                      &CommandLine::record, nullptr},
     CommandLineOption{"--help", "-h", nullptr, "this text", nullptr, &CommandLine::help},
     CommandLineOption{"--version", nullptr, nullptr, "the version", nullptr, &CommandLine::version},
 };
@@ -58,7 +63,7 @@ enum CommandLineResult : int32_t {
 CommandLineResult parse_command_line(int argc, const char* const* argv, CommandLine& line,
                                      std::string& error);
 
-// "usage: carblast [--data DIR] [LEVEL]\n       carblast --help | --version\n"
+// "usage: carblast [--data DIR] [--record FILE] [LEVEL]\n       carblast --help | --version\n"
 std::string command_line_usage();
 
 // The usage, what the options and LEVEL are, the keys and the exit codes:

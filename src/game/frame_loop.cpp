@@ -12,6 +12,7 @@
 #include "data/number_list.h"
 #include "display/canvas.h"
 #include "display/status_line.h"
+#include "game/frame_input.h"
 #include "platform/clock.h"
 #include "platform/display.h"
 #include "platform/level_drop.h"
@@ -26,6 +27,7 @@ void reset_program_state() {
     block_patterns = BlockPatterns{};
     framebuffer = nullptr;
     score = 0;
+    frame_input = FrameInput{};
 }
 
 namespace {
@@ -104,10 +106,16 @@ void run_frame(GameState& game) {
     // 14: the plan advances from itself, never from the clock, so frames
     // that fell behind are caught up back to back.
     game.next_frame_time += FRAME_PERIOD;
+    // What the frame read goes to a run being recorded.
+    frame_input_end(car, game.projectile);
 }
 
 void restart_with_level(GameState& game, std::string_view bytes) {
     load_level_map_bytes(bytes);
+    // A new game on the new level: the run being recorded is that game's.
+    if (frame_input.recorder != nullptr) {
+        recorder_start(*frame_input.recorder, bytes);
+    }
     score = 0;
     game.projectile = PROJECTILE_START;
     game.car = CAR_START;
@@ -139,8 +147,16 @@ void game_main() {
     // Static: the state lives for the whole run, and the game thread's stack
     // need not hold its three sprite sets.
     static GameState game;
+    static RunRecorder recorder;
     start_up(game);
+    if (start_options.keep_run != nullptr) {
+        recorder_start(recorder, start_options.level_bytes);
+    }
     run_frame_loop(game);
     wait_key(WAIT_FOREVER);
+    if (start_options.keep_run != nullptr) {
+        recorder_finish(game.car, game.projectile);
+        start_options.keep_run(recorder);
+    }
     end_program(0);
 }

@@ -6,6 +6,7 @@
 
 #include "data/sprite_set.h"
 #include "game/car.h"
+#include "game/frame_input.h"
 #include "game/projectile.h"
 #include "platform/input.h"
 
@@ -42,6 +43,11 @@ struct StartOptions {
     // How those messages name the folder that holds dat/ (--data's DIR);
     // "" for the working directory.
     std::string data_folder;
+    // When set, the game records its run (frame_input.h) and, once Esc has
+    // ended it, hands the finished recording here before the program ends.
+    // The level bytes of the run are level_bytes, so level_from_bytes must
+    // be set. Called on the game's thread; it must not take long.
+    void (*keep_run)(const RunRecorder& recorder) = nullptr;
 };
 
 extern StartOptions start_options;

@@ -1,23 +1,96 @@
 // The carblast executable on the desktop:
 //
-//   carblast [--data DIR] [LEVEL]      carblast --help | --version
+//   carblast [--data DIR] [--record FILE] [LEVEL]      carblast --help | --version
 //
 // With no arguments it starts exactly as designed: every data file from
 // dat/ in the working directory. Anything the command line names is read,
 // or refused with one sentence and exit code 2, before a window opens.
 #include <cstdio>
+#include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <utility>
 
 #include "carblast_version.h"
+#include "data/data_paths.h"
 #include "data/named_level.h"
+#include "data/run_file.h"
 #include "game/command_line.h"
 #include "game/data_folder.h"
 #include "game/frame_loop.h"
+#include "game/run_store.h"
+#include "platform/files.h"
 #include "platform/level_drop.h"
 #include "platform/program.h"
 
 namespace {
+
+// Where the run of this game goes when it ends: --record's file, else the
+// last run's, whose folders are made when missing.
+std::string run_path;
+bool run_folders = false;
+
+// Keeps the finished run. A failure is one line on stderr; the game ends as
+// it would have.
+void keep_run(const RunRecorder& recorder) {
+    if (recorder.level.size() > RUN_MAX_LEVEL_BYTES) {  // a level dropped onto the window
+        std::fprintf(stderr,
+                     "carblast: the level is larger than 1 MiB; the game's run is not kept\n");
+        return;
+    }
+    std::string reason;
+    if (!store_run(run_path, recorder_text(recorder), run_folders, reason)) {
+        std::fprintf(stderr, "carblast: %s: the run is not kept: %s\n", run_path.c_str(),
+                     reason.c_str());
+    }
+}
+
+// Where the run goes, named before --data changes the working folder.
+void choose_run_path(const CommandLine& line) {
+    if (line.record != nullptr) {
+        std::error_code ignored;
+        run_path = std::filesystem::absolute(line.record, ignored).string();
+        if (run_path.empty()) {
+            run_path = line.record;
+        }
+    } else {
+        run_path = last_run_path(std::getenv("XDG_STATE_HOME"), std::getenv("HOME"));
+        run_folders = true;
+    }
+}
+
+// Records the game: its level read from the bytes the run keeps. Without a
+// LEVEL, those are the level file's, read here as the game would read them;
+// a missing level file (or one that is no regular file) is left to the game,
+// which reads zeros, as it does from the empty level the run then keeps.
+void prepare_recording() {
+    if (run_path.empty()) {
+        return;  // no home: nowhere to keep the last run
+    }
+    if (!start_options.level_from_bytes) {
+        std::string path = LEVEL_FILE;
+        for (char& c : path) {
+            c = c == '\\' ? '/' : c;
+        }
+        std::string bytes;
+        std::string reason;
+        const FileReadStatus status =
+            read_regular_file(path.c_str(), RUN_MAX_LEVEL_BYTES, bytes, reason);
+        if (status == FILE_READ_OK) {
+            start_options.level_from_bytes = true;
+            start_options.level_bytes = std::move(bytes);
+        } else if (status == FILE_READ_TOO_LARGE || status == FILE_READ_FAILED) {
+            std::fprintf(stderr, "carblast: %s: %s; the game's run is not kept\n", path.c_str(),
+                         reason.c_str());
+            return;
+        }
+    } else if (start_options.level_bytes.size() > RUN_MAX_LEVEL_BYTES) {
+        std::fprintf(stderr,
+                     "carblast: the level is larger than 1 MiB; the game's run is not kept\n");
+        return;
+    }
+    start_options.keep_run = keep_run;
+}
 
 // What the command line asks for, done before the game starts: the level
 // first, as its name is relative to the folder the game was started in,
@@ -34,6 +107,7 @@ int prepare(const CommandLine& line) {
         start_options.level_bytes = std::move(level.bytes);
         set_level_title(level.title.c_str());
     }
+    choose_run_path(line);
     if (line.data != nullptr) {
         if (!enter_data_folder(line.data, sentence)) {
             std::fprintf(stderr, "carblast: %s\n", sentence.c_str());
@@ -42,6 +116,7 @@ int prepare(const CommandLine& line) {
         start_options.data_folder = line.data;
     }
     start_options.report_data_files = true;
+    prepare_recording();
     return -1;
 }
 

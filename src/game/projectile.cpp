@@ -1,11 +1,12 @@
 #include "game/projectile.h"
 
 #include "data/direction.h"
+#include "game/frame_input.h"
 
 int32_t score = 0;
 
 void handle_event(Projectile& projectile, const Car& car, InputEvent& event) {
-    if (poll_event(event) == 0) {
+    if (frame_poll_event(event) == 0) {
         return;
     }
     // Kept: one event a frame, whatever it is, so a release while a shot is

@@ -26,6 +26,8 @@ extern int32_t score;
 
 // Frame step 2: takes one queued event, whatever it is, into `event`; a Ctrl
 // release fires when no shot is in flight. Every other event is dropped.
+// The event is taken through frame_poll_event, which a run recorder watches
+// and a run player answers.
 void handle_event(Projectile& projectile, const Car& car, InputEvent& event);
 
 // Starts the projectile at the middle cell of the car's front edge.

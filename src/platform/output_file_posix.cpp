@@ -464,8 +464,10 @@ bool output_clashes(const std::string& output, const std::string& other, bool ot
         return false;  // opening it fails and says why
     }
     if (other_is_input) {
+        // Inputs are ordinary files; a terminal that is both standard input
+        // and standard output is no clash (reading it is refused anyway).
         struct stat info {};
-        return first.exists && stat(other.c_str(), &info) == 0 &&
+        return first.exists && stat(other.c_str(), &info) == 0 && S_ISREG(info.st_mode) &&
                info.st_dev == first.info.st_dev && info.st_ino == first.info.st_ino;
     }
     const Target second = inspect(other);

@@ -71,6 +71,14 @@ TEST(CommandLine, TakesEachForm) {
     }
 }
 
+TEST(CommandLine, TakesTheFileARunIsRecordedTo) {
+    const Parsed p = parse({"--record", "game.run", "friend.dat"});
+    ASSERT_EQ(p.result, COMMAND_LINE_RUN) << p.error;
+    EXPECT_EQ(text(p.line.record), "game.run");
+    EXPECT_EQ(text(p.line.level), "friend.dat");
+    EXPECT_EQ(text(parse({"--record=-"}).line.record), "-");
+}
+
 TEST(CommandLine, SaysWhatIsWrong) {
     const struct {
         std::vector<const char*> args;
@@ -82,7 +90,8 @@ TEST(CommandLine, SaysWhatIsWrong) {
         {{"--data", "a", "--data", "b"}, "--data is given twice"},
         {{"--help=yes"}, "--help takes no value"},
         {{"a.dat", "b.dat"}, "one LEVEL only: 'b.dat'"},
-        {{"--record", "run.txt"}, "unknown option '--record'"},
+        {{"--record"}, "--record needs FILE"},
+        {{"--watch", "run.txt"}, "unknown option '--watch'"},
     };
     for (const auto& c : cases) {
         const Parsed p = parse(c.args);
@@ -93,7 +102,8 @@ TEST(CommandLine, SaysWhatIsWrong) {
 
 TEST(CommandLine, UsageAndHelpComeFromTheTable) {
     EXPECT_EQ(command_line_usage(),
-              "usage: carblast [--data DIR] [LEVEL]\n       carblast --help | --version\n");
+              "usage: carblast [--data DIR] [--record FILE] [LEVEL]\n"
+              "       carblast --help | --version\n");
     const std::string help = command_line_help();
     EXPECT_EQ(help.rfind(command_line_usage(), 0), 0U);
     for (const CommandLineOption& option : COMMAND_LINE_OPTIONS) {

@@ -1,9 +1,12 @@
 // carblast-replay: its script parser, how a run ends, and the program itself
-// with its JSON, trace, PNG and level outputs.
+// with its JSON, trace, PNG and level outputs; recorded runs played back.
+#include <gif_lib.h>
 #include <gtest/gtest.h>
 #include <png.h>
+#include <zlib.h>
 
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <sys/wait.h>
@@ -18,10 +21,15 @@
 #include <iterator>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include "data/level_link.h"
 #include "data/level_map.h"
+#include "data/number_list.h"
+#include "data/run_file.h"
 #include "game_test_support.h"
+#include "gif_writer.h"
 #include "platform/display.h"
 #include "platform/input.h"
 #include "platform/vga_palette.h"
@@ -459,6 +467,102 @@ TEST_F(ReplayProgram, OutputsThatFailRemoveOnlyWhatTheToolMade) {
     EXPECT_NE(good.out.find("}\n\x89PNG"), std::string::npos);
 }
 
+// Outputs that would lose something when written together are refused
+// before anything runs: two options naming one file (by name or through a
+// link), an output naming the script, an output replacing the file the
+// summary goes to. Outputs that are only written through may coincide.
+TEST_F(ReplayProgram, OutputsThatWouldLoseSomethingAreRefused) {
+    write_game_files(*dir, target_level());
+    dir->write("s.txt", "10 end\n");
+    dir->write("x.out", "old");
+    std::filesystem::create_symlink("x.out", dir->path() / "to-x");
+    struct Case {
+        const char* arguments;
+        int exit_code;
+        const char* says;
+    };
+    for (const Case& c :
+         {Case{"--png new.out --trace new.out", 64, "--png and --trace name one file"},
+          Case{"--level-out x.out --png to-x", 64, "--png and --level-out name one file"},
+          Case{"--script s.txt --trace s.txt", 64, "--trace names the script"},
+          Case{"--level-out stdout.txt", 64, "--level-out names the file that standard output"},
+          Case{"--png /dev/null --trace /dev/null --level-out /dev/null", 0, ""}}) {
+        const ProgramRun r = run(std::string("--data . ") + c.arguments);
+        EXPECT_EQ(r.exit_code, c.exit_code) << c.arguments << ": " << r.err;
+        EXPECT_NE(r.err.find(c.says), std::string::npos) << c.arguments << ": " << r.err;
+    }
+    EXPECT_FALSE(exists("new.out"));
+    EXPECT_EQ(read_all(dir->path() / "x.out"), "old");
+    EXPECT_EQ(read_all(dir->path() / "s.txt"), "10 end\n");
+}
+
+// Standard output that fails is said, and standard output named by a path
+// (here through a link of the test's own to /dev/stdout) is written where it
+// stands: a log opened for appending keeps what it held.
+TEST_F(ReplayProgram, StandardOutputIsWrittenWhereItStandsAndItsFailureSaid) {
+    write_game_files(*dir, target_level());
+    const std::string replay = std::string("'") + CARBLAST_REPLAY_PATH + "' --data .";
+    const std::string err = (dir->path() / "err.txt").string();
+    const int full = std::system((replay + " >/dev/full 2>'" + err + "'").c_str());
+    EXPECT_TRUE(WIFEXITED(full) && WEXITSTATUS(full) == 1);
+    EXPECT_NE(read_all(err).find("cannot write to standard output: No space left on device"),
+              std::string::npos)
+        << read_all(err);
+
+    std::filesystem::create_symlink("/dev/stdout", dir->path() / "to-stdout");
+    dir->write("run.log", "before\n");
+    const std::string log = (dir->path() / "run.log").string();
+    const int appended =
+        std::system((replay + " --level-out to-stdout >>'" + log + "' 2>'" + err + "'").c_str());
+    EXPECT_TRUE(WIFEXITED(appended) && WEXITSTATUS(appended) == 0) << read_all(err);
+    const std::string text = read_all(log);
+    EXPECT_EQ(text.rfind("before\n{\"frames\":", 0), 0U) << text.substr(0, 80);
+    const std::string level = text.substr(text.find("}\n") + 2);
+    EXPECT_EQ(std::count(level.begin(), level.end(), '\n'), MAP_H) << "the level after the summary";
+    EXPECT_TRUE(std::filesystem::is_symlink(dir->path() / "to-stdout"));
+}
+
+// A run stopped by SIGINT, SIGTERM or SIGHUP ends as the signal says and
+// leaves neither its temporary trace nor a trace behind.
+TEST_F(ReplayProgram, AStoppedRunLeavesNoTemporaryFile) {
+    write_game_files(*dir, target_level());
+    dir->write("long.txt", "2000000000 end\n");
+    const auto temporaries = [&] {
+        int32_t found = 0;
+        for (const auto& entry : std::filesystem::directory_iterator(dir->path())) {
+            found += entry.path().filename().string().find("t.jsonl") != std::string::npos;
+        }
+        return found;
+    };
+    for (const int signal_number : {SIGINT, SIGTERM, SIGHUP}) {
+        const pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            // As a shell starts a program in the foreground: the signals at
+            // their default, whatever the test runner set.
+            for (const int reset : {SIGINT, SIGTERM, SIGHUP}) {
+                signal(reset, SIG_DFL);
+            }
+            const int null = open("/dev/null", O_WRONLY);
+            dup2(null, STDOUT_FILENO);
+            execl(CARBLAST_REPLAY_PATH, CARBLAST_REPLAY_PATH, "--data", ".", "--script", "long.txt",
+                  "--trace", "t.jsonl", static_cast<char*>(nullptr));
+            _exit(127);
+        }
+        // The run has begun once its temporary trace is there.
+        const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (temporaries() == 0 && std::chrono::steady_clock::now() < give_up) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        EXPECT_EQ(temporaries(), 1) << "no temporary trace within 20 s";
+        kill(child, signal_number);
+        int status = 0;
+        ASSERT_EQ(waitpid(child, &status, 0), child);
+        EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signal_number) << signal_number;
+        EXPECT_EQ(temporaries(), 0) << "after signal " << signal_number;
+    }
+}
+
 TEST_F(ReplayProgram, ReportsTheOutcomeTheTraceTheScreenAndTheLevel) {
     // The data lie below a directory of their own; outputs are named from
     // where the program starts.
@@ -544,3 +648,243 @@ TEST_F(ReplayProgram, ReportsTheOutcomeTheTraceTheScreenAndTheLevel) {
 }
 
 }  // namespace
+
+// ---- runs ----
+
+namespace {
+
+// A scripted game on the target level recorded with --record, as the tests
+// of runs start from: turns, drives and fires, with the shot's blast.
+constexpr const char* RUN_SCRIPT =
+    "50 press Right\n"
+    "250 release Right\n"
+    "350 release Ctrl\n"
+    "400 press Up\n"
+    "900 release Up\n"
+    "950 press Left\n"
+    "1050 release Left\n"
+    "1100 release Ctrl\n"
+    "2000 end\n";
+
+class RunProgram : public ReplayProgram {
+  protected:
+    // Records RUN_SCRIPT into game.run and returns its text.
+    std::string record() {
+        write_game_files(*dir, target_level());
+        dir->write("game.txt", RUN_SCRIPT);
+        const ProgramRun r = run("--data . --script game.txt --record game.run --png game.png");
+        EXPECT_EQ(r.exit_code, 0) << r.err;
+        scripted_outcome = r.out;
+        return read_all(dir->path() / "game.run");
+    }
+    std::string scripted_outcome;
+};
+
+// bytes as one raw DEFLATE stream, of any length.
+std::string raw_deflate(const std::string& bytes) {
+    z_stream s{};
+    EXPECT_EQ(deflateInit2(&s, 9, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY), Z_OK);
+    std::string packed(deflateBound(&s, static_cast<uLong>(bytes.size())), '\0');
+    s.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(bytes.data()));
+    s.avail_in = static_cast<uInt>(bytes.size());
+    s.next_out = reinterpret_cast<Bytef*>(packed.data());
+    s.avail_out = static_cast<uInt>(packed.size());
+    EXPECT_EQ(deflate(&s, Z_FINISH), Z_STREAM_END);
+    packed.resize(s.total_out);
+    deflateEnd(&s);
+    return packed;
+}
+
+// The state of an outcome line, without the frames and the time: a run
+// plays the same frames, but ends at its last frame, not at the script's end.
+std::string outcome_state(const std::string& json) {
+    return json.substr(json.find("\"car\""));
+}
+
+}  // namespace
+
+TEST_F(RunProgram, ARecordedGameReplaysToItsEndAndPicture) {
+    const std::string text = record();
+    RunFile recorded;
+    RunPlace place{};
+    ASSERT_EQ(read_run_file(text, recorded, place), RUN_OK) << text;
+    EXPECT_EQ(recorded.level, level_file_text(target_level()));
+    EXPECT_EQ(recorded.letters.size(), 20U);
+    EXPECT_GT(recorded.end.score, 0);
+
+    // The run plays on its own level: the data folder's level is another.
+    write_game_files(*dir, walled_level());
+    const ProgramRun r = run("--data . --run game.run --png run.png --level-out run.dat");
+    EXPECT_EQ(r.exit_code, 0) << r.err;
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(outcome_state(r.out), outcome_state(scripted_outcome));
+    EXPECT_NE(r.out.find("\"frames\":20,"), std::string::npos) << r.out;
+    EXPECT_EQ(read_all(dir->path() / "run.png"), read_all(dir->path() / "game.png"));
+    LevelMap reached;
+    NumberListReader reader;
+    const std::string level_text = read_all(dir->path() / "run.dat");
+    reader.open_bytes(reinterpret_cast<const unsigned char*>(level_text.data()), level_text.size());
+    read_level_map(reached, reader);
+    EXPECT_EQ(level_crc32(reached), recorded.end.level_crc32);
+}
+
+TEST_F(RunProgram, ARunThatDoesNotReachItsEndSaysWhichFieldDiffers) {
+    const std::string text = record();
+    RunFile run_file;
+    RunPlace place{};
+    ASSERT_EQ(read_run_file(text, run_file, place), RUN_OK);
+    struct Case {
+        void (*change)(RunEnd&);
+        const char* says;
+    };
+    const Case cases[] = {
+        {[](RunEnd& e) { e.score += 1; }, "score is "},
+        {[](RunEnd& e) { e.car_y += 1; }, "car y is "},
+        {[](RunEnd& e) { e.projectile_direction = 9; }, "projectile direction is "},
+        {[](RunEnd& e) { e.level_crc32 ^= 1; }, "level-crc32 is "},
+        // The first field in the end line's order is named.
+        {[](RunEnd& e) { e.car_anim_frame = 7, e.score = -1; }, "score is "},
+    };
+    for (const Case& c : cases) {
+        RunEnd end = run_file.end;
+        c.change(end);
+        dir->write("changed.run", run_file_text(run_file.level, run_file.letters, end));
+        const ProgramRun r = run("--data . --run changed.run");
+        EXPECT_EQ(r.exit_code, 1) << c.says;
+        EXPECT_NE(r.err.find("carblast-replay: the run does not replay to its recorded end: " +
+                             std::string(c.says)),
+                  std::string::npos)
+            << r.err;
+        EXPECT_NE(r.err.find(" where the run says "), std::string::npos) << r.err;
+    }
+}
+
+// A run travels as a link too: on the command line, in a file, or on
+// standard input, the way a long run's link goes.
+TEST_F(RunProgram, ARunLinkReplaysLikeItsFile) {
+    const std::string text = record();
+    std::string payload;
+    ASSERT_TRUE(level_link_encode(text, payload));
+    const std::string link = "https://example.org/carblast.html#run=" + payload;
+    dir->write("link.txt", link + "\n");
+    const std::string expected = run("--data . --run game.run").out;
+    for (const std::string& arguments :
+         {"--data . --run '" + link + "'", std::string("--data . --run link.txt"),
+          std::string("--data . --run - <link.txt"), std::string("--data . --run - <game.run")}) {
+        const ProgramRun r = run(arguments);
+        EXPECT_EQ(r.exit_code, 0) << arguments << ": " << r.err;
+        EXPECT_EQ(r.out, expected) << arguments;
+    }
+}
+
+TEST_F(RunProgram, RefusedRunsRunNothingAndExitWithTwo) {
+    const std::string text = record();
+    // A link that inflates past 1 MiB: zeros compress a thousandfold.
+    const std::string bomb =
+        "#run=" + level_link_base64url(raw_deflate(std::string(LEVEL_LINK_MAX_BYTES + 1, '0')));
+    std::string crlf;
+    for (const char c : text) {
+        crlf += c == '\n' ? std::string("\r\n") : std::string(1, c);
+    }
+    dir->write("crlf.run", crlf);
+    dir->write("short.run", text.substr(0, text.size() - 10));
+    struct Case {
+        std::string arguments;
+        std::string says;
+    };
+    const std::vector<Case> cases{
+        {"--run crlf.run", "crlf.run:1:15: This run's lines end in CR LF"},
+        {"--run short.run", "short.run:"},
+        {"--run missing.run", "missing.run: cannot read the run: "},
+        {"--run '#run=%%%'", "This run link is damaged"},
+        {"--run '" + bomb + "'", "This run link unpacks to more than 1 MiB"},
+    };
+    for (const Case& c : cases) {
+        const ProgramRun r = run("--data . " + c.arguments + " --png out.png");
+        EXPECT_EQ(r.exit_code, 2) << c.arguments;
+        EXPECT_EQ(r.out, "") << c.arguments;
+        EXPECT_NE(r.err.find(c.says), std::string::npos) << c.arguments << ": " << r.err;
+        EXPECT_FALSE(exists("out.png")) << c.arguments;
+    }
+    const ProgramRun both = run("--script game.txt --run game.run");
+    EXPECT_EQ(both.exit_code, 64);
+}
+
+// The GIF, read back by giflib's decoder: the VGA colours, and frame for
+// frame the pictures the replay made, each shown a tenth of a second;
+// pictures that repeat are merged into one longer frame.
+TEST_F(RunProgram, TheGifShowsEveryFrameForATenthOfASecond) {
+    const std::string text = record();
+    RunFile run_file;
+    RunPlace place{};
+    ASSERT_EQ(read_run_file(text, run_file, place), RUN_OK);
+
+    struct Seen {
+        std::vector<std::vector<uint8_t>> pictures;
+        GifWriter gif;
+    };
+    static Seen seen;
+    seen.pictures.clear();
+    std::string error;
+    ASSERT_TRUE(gif_open(seen.gif, (dir->path() / "own.gif").string(), error)) << error;
+    const FramePictures pictures{[](void* context, const uint8_t* pixels, int64_t) {
+                                     auto& s = *static_cast<Seen*>(context);
+                                     s.pictures.emplace_back(pixels, pixels + SCREEN_BYTES);
+                                     gif_add(s.gif, pixels);
+                                 },
+                                 &seen};
+    RunEnd reached{};
+    run_replay_run(run_file, nullptr, reached, nullptr, &pictures);
+    ASSERT_TRUE(gif_close(seen.gif, error)) << error;
+    ASSERT_EQ(seen.pictures.size(), run_file.letters.size());
+
+    int code = 0;
+    GifFileType* gif = DGifOpenFileName((dir->path() / "own.gif").c_str(), &code);
+    ASSERT_NE(gif, nullptr) << GifErrorString(code);
+    ASSERT_EQ(DGifSlurp(gif), GIF_OK) << GifErrorString(gif->Error);
+    EXPECT_EQ(gif->SWidth, SCREEN_W);
+    EXPECT_EQ(gif->SHeight, SCREEN_H);
+    ASSERT_NE(gif->SColorMap, nullptr);
+    ASSERT_EQ(gif->SColorMap->ColorCount, PALETTE_SIZE);
+    for (int32_t i = 0; i < PALETTE_SIZE; ++i) {
+        const GifColorType c = gif->SColorMap->Colors[i];
+        const PaletteColour& v = VGA_PALETTE[static_cast<size_t>(i)];
+        EXPECT_TRUE(c.Red == v.r && c.Green == v.g && c.Blue == v.b) << i;
+    }
+    std::vector<uint8_t> shown(static_cast<size_t>(SCREEN_BYTES), 0);
+    size_t picture = 0;
+    int64_t total_delay = 0;
+    for (int32_t i = 0; i < gif->ImageCount; ++i) {
+        const SavedImage& image = gif->SavedImages[i];
+        GraphicsControlBlock control{};
+        ASSERT_EQ(DGifSavedExtensionToGCB(gif, i, &control), GIF_OK);
+        EXPECT_EQ(control.DisposalMode, DISPOSE_DO_NOT);
+        const GifImageDesc& d = image.ImageDesc;
+        ASSERT_TRUE(d.Left >= 0 && d.Top >= 0 && d.Left + d.Width <= SCREEN_W &&
+                    d.Top + d.Height <= SCREEN_H);
+        for (int32_t y = 0; y < d.Height; ++y) {
+            for (int32_t x = 0; x < d.Width; ++x) {
+                const uint8_t index = image.RasterBits[y * d.Width + x];
+                if (index != control.TransparentColor) {
+                    shown[static_cast<size_t>((d.Top + y) * SCREEN_W + d.Left + x)] = index;
+                }
+            }
+        }
+        ASSERT_GT(control.DelayTime, 0);
+        ASSERT_EQ(control.DelayTime % GIF_PICTURE_DELAY, 0);
+        total_delay += control.DelayTime;
+        for (int32_t k = 0; k < control.DelayTime / GIF_PICTURE_DELAY; ++k, ++picture) {
+            ASSERT_LT(picture, seen.pictures.size());
+            EXPECT_TRUE(shown == seen.pictures[picture]) << "picture " << picture + 1;
+        }
+    }
+    EXPECT_EQ(picture, seen.pictures.size());
+    EXPECT_EQ(total_delay, static_cast<int64_t>(run_file.letters.size()) * GIF_PICTURE_DELAY);
+    EXPECT_LT(gif->ImageCount, static_cast<int32_t>(seen.pictures.size()));  // some merged
+    DGifCloseFile(gif, &code);
+
+    // The program writes the same file.
+    const ProgramRun r = run("--data . --run game.run --gif tool.gif");
+    EXPECT_EQ(r.exit_code, 0) << r.err;
+    EXPECT_EQ(read_all(dir->path() / "tool.gif"), read_all(dir->path() / "own.gif"));
+}

@@ -7,16 +7,20 @@
 #include <sys/wait.h>
 #include <zlib.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdio>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <random>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "check_run.h"
 #include "data/data_files.h"
+#include "data/run_file.h"
 
 namespace {
 
@@ -154,6 +158,137 @@ TEST(LevelLinkTest, DamagedAndOversizedLinksAreRefused) {
     }
 }
 
+// ---- the golden vectors, read by the JavaScript tests too ----------------
+
+struct LinkVectors {
+    std::map<std::string, std::string> sentences;    // kind -> sentence
+    std::vector<std::array<std::string, 3>> accept;  // name, payload, bytes
+    std::vector<std::array<std::string, 3>> refuse;  // name, payload, kind
+    std::vector<std::array<std::string, 2>> paste;   // text, payload
+};
+
+std::vector<std::string> tab_fields(const std::string& line) {
+    std::vector<std::string> fields;
+    size_t start = 0;
+    for (;;) {
+        const size_t tab = line.find('\t', start);
+        fields.push_back(line.substr(start, tab == std::string::npos ? tab : tab - start));
+        if (tab == std::string::npos) {
+            return fields;
+        }
+        start = tab + 1;
+    }
+}
+
+// count copies of byte in stored DEFLATE blocks of 16384 bytes, as zlib
+// writes what it cannot pack.
+std::string stored_deflate(size_t count, char byte) {
+    constexpr size_t BLOCK = 16384;
+    const size_t blocks = std::max<size_t>(1, (count + BLOCK - 1) / BLOCK);
+    std::string out;
+    size_t left = count;
+    for (size_t k = 0; k < blocks; ++k) {
+        const size_t size = std::min(left, BLOCK);
+        left -= size;
+        const char header[] = {static_cast<char>(k + 1 == blocks ? 1 : 0),
+                               static_cast<char>(size & 255U), static_cast<char>(size >> 8),
+                               static_cast<char>(~size & 255U),
+                               static_cast<char>((~size >> 8) & 255U)};
+        out.append(header, sizeof header);
+        out.append(size, byte);
+    }
+    return out;
+}
+
+std::string vector_payload(const std::string& spec) {
+    if (spec.rfind("stored:", 0) != 0) {
+        return spec;
+    }
+    const size_t colon = spec.find(':', 7);
+    return base64url(
+        stored_deflate(std::stoul(spec.substr(7, colon - 7)),
+                       static_cast<char>(std::stoul(spec.substr(colon + 1), nullptr, 16))));
+}
+
+std::string vector_bytes(const std::string& spec) {
+    if (spec.rfind("hex:", 0) == 0) {
+        std::string out;
+        for (size_t k = 4; k + 1 < spec.size(); k += 2) {
+            out += static_cast<char>(std::stoul(spec.substr(k, 2), nullptr, 16));
+        }
+        return out;
+    }
+    if (spec.rfind("repeat:", 0) == 0) {
+        const size_t colon = spec.find(':', 7);
+        return std::string(std::stoul(spec.substr(7, colon - 7)),
+                           static_cast<char>(std::stoul(spec.substr(colon + 1), nullptr, 16)));
+    }
+    if (spec.rfind("file:", 0) == 0) {
+        return read_file(std::string(CARBLAST_SOURCE_DIR) + "/" + spec.substr(5));
+    }
+    ADD_FAILURE() << "unknown bytes " << spec;
+    return {};
+}
+
+LinkVectors link_vectors() {
+    std::istringstream in(
+        read_file(std::string(CARBLAST_SOURCE_DIR) + "/tests/data/level_link_vectors.txt"));
+    LinkVectors v;
+    std::string line;
+    while (std::getline(in, line)) {
+        const std::vector<std::string> f = tab_fields(line);
+        if (f[0] == "sentence" && f.size() == 3) {
+            v.sentences[f[1]] = f[2];
+        } else if (f[0] == "accept" && f.size() == 4) {
+            v.accept.push_back({f[1], vector_payload(f[2]), vector_bytes(f[3])});
+        } else if (f[0] == "refuse" && f.size() == 4) {
+            v.refuse.push_back({f[1], vector_payload(f[2]), f[3]});
+        } else if (f[0] == "paste" && f.size() == 3) {
+            v.paste.push_back({f[1], f[2]});
+        } else {
+            EXPECT_TRUE(f[0].empty() || f[0][0] == '#') << "a vector line not understood: " << line;
+        }
+    }
+    return v;
+}
+
+const char* status_kind(LevelLinkStatus status) {
+    switch (status) {
+        case LEVEL_LINK_NOT_BASE64URL:
+            return "base64";
+        case LEVEL_LINK_NOT_DEFLATE:
+            return "deflate";
+        case LEVEL_LINK_TOO_LARGE:
+            return "large";
+        case LEVEL_LINK_OK:
+        case LEVEL_LINK_NO_MEMORY:
+            break;
+    }
+    return "other";
+}
+
+TEST(LevelLinkTest, TheGoldenVectorsHoldHere) {
+    const LinkVectors v = link_vectors();
+    ASSERT_FALSE(v.accept.empty());
+    ASSERT_FALSE(v.refuse.empty());
+    for (const auto& [name, payload, bytes] : v.accept) {
+        std::string back;
+        ASSERT_EQ(level_link_decode(payload, back), LEVEL_LINK_OK) << name;
+        EXPECT_TRUE(back == bytes) << name;
+        EXPECT_EQ(level_link_decode(encoded(bytes), back), LEVEL_LINK_OK) << name;
+        EXPECT_TRUE(back == bytes) << name;
+    }
+    for (const auto& [name, payload, kind] : v.refuse) {
+        std::string back;
+        const LevelLinkStatus status = level_link_decode(payload, back);
+        EXPECT_EQ(status_kind(status), kind) << name;
+        EXPECT_EQ(level_link_message(status), v.sentences.at(kind)) << name;
+    }
+    for (const auto& [text, payload] : v.paste) {
+        EXPECT_EQ(level_link_payload(text), payload) << text;
+    }
+}
+
 class LinkCommandTest : public DataFilesTest {};
 
 TEST_F(LinkCommandTest, LinkAndUnlinkGiveBackTheSameFile) {
@@ -192,3 +327,60 @@ TEST_F(LinkCommandTest, ARefusedLinkSaysWhyAndWritesNothing) {
 }
 
 }  // namespace
+
+namespace {
+
+// A small run on a small level, written as the recorder writes runs.
+std::string small_run() {
+    return run_file_text("1,2,3\n", "ABQ7A",
+                         RunEnd{3, 1, 1, 3, 2, 0, 20, 3, 3, run_crc32("the level at the end")});
+}
+
+}  // namespace
+
+// Runs travel as links as levels do: the first line tells link it holds a
+// run, the key or what it unpacks to tells unlink.
+TEST_F(LinkCommandTest, ARunFileTravelsAsARunLinkAndBack) {
+    const std::string run = small_run();
+    const std::string path = write_file("game.run", run);
+    const CheckRun linked = run_check("link '" + path + "' --base https://example.org/c.html");
+    ASSERT_EQ(linked.exit_code, 0) << linked.output;
+    const std::string prefix = "https://example.org/c.html#run=";
+    ASSERT_EQ(linked.output.substr(0, prefix.size()), prefix) << linked.output;
+    const std::string link = linked.output.substr(0, linked.output.size() - 1);
+    const std::string payload = link.substr(prefix.size());
+    const std::string back = write_file("back.run", "");
+    for (const std::string& form : {link, "#run=" + payload, "run=" + payload, payload}) {
+        std::filesystem::remove(back);
+        const CheckRun unlinked = run_check("unlink '" + form + "' -o '" + back + "'");
+        EXPECT_EQ(unlinked.exit_code, 0) << form << ": " << unlinked.output;
+        EXPECT_EQ(read_file(back), run) << form;
+    }
+}
+
+TEST_F(LinkCommandTest, ABrokenRunTravelsNeitherWay) {
+    const std::string run = small_run();
+    std::string broken = run;
+    broken[broken.find("ABQ7A")] = 'a';  // a letter outside the alphabet
+    const std::string path = write_file("broken.run", broken);
+    const CheckRun linked = run_check("link '" + path + "'");
+    EXPECT_EQ(linked.exit_code, 1);
+    EXPECT_NE(linked.output.find("broken.run:6:1: This run holds a character that is not a frame "
+                                 "letter."),
+              std::string::npos)
+        << linked.output;
+
+    std::string payload;
+    ASSERT_TRUE(level_link_encode(broken, payload));
+    const std::string out = write_file("out.run", "old");
+    const CheckRun unlinked = run_check("unlink '#run=" + payload + "' -o '" + out + "'");
+    EXPECT_EQ(unlinked.exit_code, 1);
+    EXPECT_NE(unlinked.output.find("the run in the link:6:1: This run holds a character"),
+              std::string::npos)
+        << unlinked.output;
+    EXPECT_EQ(read_file(out), "old");
+    // A run link that cannot be unpacked says so as a run link.
+    const CheckRun damaged = run_check("unlink '#run=%%' -o '" + out + "'");
+    EXPECT_EQ(damaged.exit_code, 1);
+    EXPECT_NE(damaged.output.find("This run link is damaged"), std::string::npos) << damaged.output;
+}

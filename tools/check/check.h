@@ -19,9 +19,10 @@ struct CheckCommand {
 
 // carblast-check numbers FILE [--count N] [--unsigned]
 int check_numbers(int argc, char** argv);
-// carblast-check link FILE [--base URL]
+// carblast-check link FILE [--base URL]; a run file gives its run link
 int check_link(int argc, char** argv);
 // carblast-check unlink LINK|-|--from LINKFILE -o FILE; exit code
-// LINK_REFUSED for a link that holds no level
+// LINK_REFUSED for a link that holds no level or no whole run (link
+// returns it too for a run file that is refused)
 inline constexpr int LINK_REFUSED = 1;
 int check_unlink(int argc, char** argv);

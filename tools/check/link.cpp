@@ -3,7 +3,10 @@
 //
 // link prints the level link of a level file, so that a level made in a
 // text editor can be shared like one made in the workshop; unlink writes
-// the level file a link holds, byte for byte.
+// the level file a link holds, byte for byte. Both do the same for runs:
+// a file whose first line is a run's gives a #run= link, and a link that
+// holds a run gives back the run file. A run is checked as every reader of
+// runs checks it before it travels either way.
 
 #include <array>
 #include <cerrno>
@@ -13,6 +16,7 @@
 
 #include "check.h"
 #include "data/level_link.h"
+#include "data/run_file.h"
 #include "platform/files.h"
 #include "platform/output_file.h"
 
@@ -38,11 +42,43 @@ int usage(const char* command, const char* usage_line, const char* message, cons
     return CHECK_USAGE;
 }
 
-// Reads a regular file of at most LEVEL_LINK_MAX_BYTES. A message on
-// standard error and false otherwise.
+// True when bytes begin as a run file does: the first line tells a run from
+// a level, whose first line holds numbers.
+bool is_run(std::string_view bytes) {
+    return bytes.substr(0, 13) == "carblast run ";
+}
+
+// Refuses a run that any reader would refuse, with where and why, and one a
+// link cannot carry. `where` names the file or the link for the message.
+bool run_travels(const char* command, const std::string& where, std::string_view bytes) {
+    RunFile run;
+    RunPlace place{};
+    const RunStatus status = read_run_file(bytes, run, place);
+    if (status != RUN_OK) {
+        std::fprintf(stderr, "carblast-check %s: %s:%lld:%lld: %s\n", command, where.c_str(),
+                     static_cast<long long>(place.line), static_cast<long long>(place.column),
+                     run_status_message(status));
+        return false;
+    }
+    if (bytes.size() > LEVEL_LINK_MAX_BYTES) {
+        std::fprintf(stderr,
+                     "carblast-check %s: %s: larger than 1 MiB, more than a run link may "
+                     "carry\n",
+                     command, where.c_str());
+        return false;
+    }
+    return true;
+}
+
+// Reads a regular file of at most LEVEL_LINK_MAX_BYTES, or a run file of at
+// most RUN_MAX_FILE_BYTES. A message on standard error and false otherwise.
 bool read_level_file(const char* path, std::string& bytes) {
     std::string reason;
-    switch (read_regular_file(path, LEVEL_LINK_MAX_BYTES, bytes, reason)) {
+    FileReadStatus status = read_regular_file(path, RUN_MAX_FILE_BYTES, bytes, reason);
+    if (status == FILE_READ_OK && !is_run(bytes) && bytes.size() > LEVEL_LINK_MAX_BYTES) {
+        status = FILE_READ_TOO_LARGE;
+    }
+    switch (status) {
         case FILE_READ_OK:
             return true;
         case FILE_READ_TOO_LARGE:
@@ -125,7 +161,8 @@ int check_link(int argc, char** argv) {
             std::printf(
                 "%s\n\nPrints the level link of FILE: BASE#level= and the file's bytes, "
                 "compressed\n(raw DEFLATE) and written in base64url. --base is the "
-                "address of the game\npage (default: %s).\n",
+                "address of the game\npage (default: %s). A run file gives its run link, "
+                "BASE#run=...\n",
                 LINK_USAGE, DEFAULT_BASE);
             return CHECK_OK;
         } else if (argv[k][0] == '-' && argv[k][1] != '\0') {
@@ -143,13 +180,18 @@ int check_link(int argc, char** argv) {
     if (!read_level_file(path, bytes)) {
         return CHECK_CANNOT_OPEN;
     }
+    const bool run = is_run(bytes);
+    if (run && !run_travels("link", path, bytes)) {
+        return LINK_REFUSED;
+    }
     std::string payload;
     if (!level_link_encode(bytes, payload)) {
         std::fprintf(stderr, "carblast-check link: %s: cannot compress\n", path);
         return CHECK_OUTPUT_FAILED;
     }
-    std::printf("%s%.*s%s\n", base.c_str(), static_cast<int>(LEVEL_LINK_KEY.size()),
-                LEVEL_LINK_KEY.data(), payload.c_str());
+    const std::string_view key = run ? RUN_LINK_KEY : LEVEL_LINK_KEY;
+    std::printf("%s%.*s%s\n", base.c_str(), static_cast<int>(key.size()), key.data(),
+                payload.c_str());
     if (std::fflush(stdout) != 0 || std::ferror(stdout) != 0) {
         std::fprintf(stderr, "carblast-check link: cannot write the link: %s\n",
                      std::strerror(errno));
@@ -180,8 +222,11 @@ int check_unlink(int argc, char** argv) {
             std::printf(
                 "%s\n\nWrites the level file that LINK holds to FILE (- for standard "
                 "output).\nLINK may be the whole address, its #level= fragment or just "
-                "the text after\n#level=. A link too long for the command line is read "
-                "from standard input\n(-) or from the file LINKFILE instead.\n",
+                "the text after\n#level=. A link too long for the command line (a level of up "
+                "to 1 MiB is taken)\nis read from standard input (-) or from the file "
+                "LINKFILE instead. A run link\n(#run=) gives its run file. An ordinary "
+                "FILE is replaced whole or not at all;\na device, a FIFO or /dev/stdout is "
+                "written through. See carblast-check(1).\n",
                 UNLINK_USAGE);
             return CHECK_OK;
         } else if (argv[k][0] == '-' && argv[k][1] != '\0') {
@@ -209,16 +254,25 @@ int check_unlink(int argc, char** argv) {
     } else if (!read_link_text(from != nullptr ? from : "-", text)) {
         return CHECK_CANNOT_OPEN;
     }
+    // A run link says so by its key; a bare payload by what it unpacks to.
+    const bool run_key = text.find(RUN_LINK_KEY) != std::string::npos ||
+                         text.compare(0, RUN_LINK_KEY.size() - 1, RUN_LINK_KEY.substr(1)) == 0;
     std::string bytes;
-    const LevelLinkStatus status = level_link_decode(level_link_payload(text), bytes);
+    const LevelLinkStatus status = level_link_decode(
+        run_key ? link_payload(text, RUN_LINK_KEY) : level_link_payload(text), bytes);
     if (status != LEVEL_LINK_OK) {
-        std::fprintf(stderr, "carblast-check unlink: %s\n", level_link_message(status));
+        std::fprintf(stderr, "carblast-check unlink: %s\n",
+                     run_key ? run_link_message(status) : level_link_message(status));
+        return LINK_REFUSED;
+    }
+    const bool run = run_key || is_run(bytes);
+    if (run && !run_travels("unlink", "the run in the link", bytes)) {
         return LINK_REFUSED;
     }
     std::string why;
     if (!write_output(output, bytes, why)) {
-        std::fprintf(stderr, "carblast-check unlink: %s: cannot write the level: %s\n", output,
-                     why.c_str());
+        std::fprintf(stderr, "carblast-check unlink: %s: cannot write the %s: %s\n", output,
+                     run ? "run" : "level", why.c_str());
         return CHECK_OUTPUT_FAILED;
     }
     return CHECK_OK;

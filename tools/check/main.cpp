@@ -23,11 +23,12 @@ constexpr std::array COMMANDS{
                  "folder that holds dat/)",
                  check_lint},
     CheckCommand{"link", "FILE [--base URL]",
-                 "print the level link (BASE#level=...) that plays the level file FILE",
+                 "print the level link (BASE#level=...) that plays the level file FILE, or "
+                 "the run link (BASE#run=...) of a run file",
                  check_link},
     CheckCommand{"unlink", "LINK|-|--from LINKFILE -o FILE",
-                 "write the level file that a level link holds (- reads the link from standard "
-                 "input)",
+                 "write the level file that a level link holds, or the run file of a run "
+                 "link (- reads the link from standard input)",
                  check_unlink},
 };
 
@@ -70,8 +71,8 @@ int run(int argc, char** argv) {
 
 int main(int argc, char** argv) {
     const int code = run(argc, argv);
-    // What a command printed may still sit in the buffer: a full disk or a
-    // closed pipe shows only now. A command that failed to write has said so.
+    // What a command printed may still sit in the buffer: a full disk shows
+    // only now. A command that failed to write has said so.
     std::string why;
     if (code != CHECK_OUTPUT_FAILED && !output_flush_stdout(why)) {
         std::fprintf(stderr, "carblast-check: cannot write to standard output: %s\n", why.c_str());

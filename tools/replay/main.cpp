@@ -1,12 +1,15 @@
-// carblast-replay: plays a scripted game without a window and reports it.
+// carblast-replay: plays a scripted game, or a recorded run, without a
+// window and reports it.
 //
-//   carblast-replay [--data DIR] [--script FILE] [--png FILE] [--level-out FILE]
-//                   [--trace FILE]
+//   carblast-replay [--data DIR] [--script FILE | --run FILE|LINK|-]
+//                   [--png FILE] [--level-out FILE] [--trace FILE]
+//                   [--gif FILE] [--record FILE]
 //
 // An output named "-" goes to standard output, after the summary. Exit
-// codes: 0 done; 1 an output could not be written; 2 bad arguments, an
-// unreadable or malformed script, or a data directory that cannot be entered
-// (nothing is run then).
+// codes: 0 done; 1 an output could not be written, or a run that does not
+// reach its recorded end; 2 an unreadable or malformed script or run, or a
+// data directory that cannot be entered (nothing is run then); 64 wrong
+// arguments.
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -28,16 +31,21 @@
 #include "data/data_paths.h"
 #include "data/level_map.h"
 #include "data/number_list.h"
+#include "data/run_file.h"
+#include "game/frame_loop.h"
+#include "gif_writer.h"
 #include "platform/display.h"
+#include "platform/files.h"
 #include "platform/output_file.h"
 #include "replay_run.h"
 #include "replay_script.h"
+#include "run_source.h"
 
 namespace {
 
 constexpr const char* USAGE =
-    "usage: carblast-replay [--data DIR] [--script FILE] [--png FILE] [--level-out FILE] "
-    "[--trace FILE]\n";
+    "usage: carblast-replay [--data DIR] [--script FILE | --run FILE|LINK|-] [--png FILE]\n"
+    "                       [--level-out FILE] [--trace FILE] [--record FILE]\n";
 
 struct Options {
     std::optional<std::string> data;
@@ -45,19 +53,30 @@ struct Options {
     std::optional<std::string> png;
     std::optional<std::string> level_out;
     std::optional<std::string> trace;
+    std::optional<std::string> run;
+    std::optional<std::string> record;
+    std::optional<std::string> gif;
 };
 
 // What --help adds to the usage line; carblast-replay(1) tells it in full.
 constexpr const char* HELP =
-    "\nPlays the game without a window on a virtual clock, fed by a script, and\n"
-    "prints how it ended as one line of JSON.\n"
+    "\nPlays the game without a window on a virtual clock, fed by a script or a\n"
+    "recorded run, and prints how it ended as one line of JSON.\n"
     "\n"
     "  --data DIR        the folder that holds dat/ (default: the current one)\n"
     "  --script FILE     the script; without one, one second untouched\n"
+    "  --run RUN         a run file, a run link, or - for either on standard\n"
+    "                    input: played on its own level to its end line\n"
+    "  --record FILE     the scripted game as a run file\n"
     "  --png FILE        the screen at the end as a PNG\n"
     "  --level-out FILE  the level at the end as a level file\n"
     "  --trace FILE      one line of JSON a frame\n"
+    "  --gif FILE        every frame's picture as an animated GIF, ten a second\n"
     "  --help, --version this text, the version\n"
+    "\n"
+    "An ordinary output file is replaced whole or not at all; a device, a FIFO or\n"
+    "/dev/stdout is written through; - is standard output. Two options naming\n"
+    "one file, or an output naming the script, are refused.\n"
     "\n"
     "Script: one entry a line, '<ms> ACTION', ms never decreasing:\n"
     "  press KEY, release KEY, repeat KEY, pointer, close, focus-lost,\n"
@@ -65,9 +84,10 @@ constexpr const char* HELP =
     "KEY: Esc, Ctrl, Up, Down, Left, Right, KP8, KP2, KP4, KP6 or a scan code\n"
     "0 to 127. Blank lines and lines starting with # are ignored.\n"
     "\n"
-    "Exit codes: 0 done, 1 an output could not be written, 2 a script that\n"
-    "cannot be read or parsed or a data folder that cannot be entered, 64 wrong\n"
-    "arguments (nothing run in either case). See carblast-replay(1).\n";
+    "Exit codes: 0 done, 1 an output could not be written or a run that does\n"
+    "not replay to its recorded end, 2 a script or run that cannot be read or\n"
+    "parsed or a data folder that cannot be entered, 64 wrong arguments\n"
+    "(nothing run in either case). See carblast-replay(1).\n";
 
 // Exit codes, as carblast-check has them: 2 for input that cannot be used
 // (a script that cannot be read or parsed, a data folder that cannot be
@@ -222,6 +242,12 @@ int parse_options(int argc, char** argv, Options& options) {
             slot = &options.level_out;
         } else if (arg == "--trace") {
             slot = &options.trace;
+        } else if (arg == "--run") {
+            slot = &options.run;
+        } else if (arg == "--record") {
+            slot = &options.record;
+        } else if (arg == "--gif") {
+            slot = &options.gif;
         } else {
             return usage_error("unknown argument '" + std::string(arg) + "'");
         }
@@ -233,16 +259,26 @@ int parse_options(int argc, char** argv, Options& options) {
         }
         *slot = argv[++i];
     }
+    if (options.script && options.run) {
+        return usage_error("--script and --run cannot be given together");
+    }
+    if (options.record && options.run) {
+        return usage_error("--record records a scripted game; a run is one already");
+    }
     return -1;
 }
 
 // Refuses outputs that would lose something when written together: two
-// options naming one file, an output naming the script, or an output
-// replacing the file that standard output (the summary) goes to. A message
-// and false when one does.
+// options naming one file, an output naming the script or the run, or an
+// output replacing the file that standard output (the summary) goes to. A
+// message and false when one does.
 bool outputs_are_apart(const Options& options) {
     const std::pair<const char*, const std::optional<std::string>*> outputs[] = {
-        {"--png", &options.png}, {"--level-out", &options.level_out}, {"--trace", &options.trace}};
+        {"--png", &options.png},
+        {"--level-out", &options.level_out},
+        {"--trace", &options.trace},
+        {"--gif", &options.gif},
+        {"--record", &options.record}};
     for (size_t i = 0; i < std::size(outputs); ++i) {
         const auto& [name, path] = outputs[i];
         if (!path->has_value()) {
@@ -256,10 +292,13 @@ bool outputs_are_apart(const Options& options) {
                 return false;
             }
         }
-        if (options.script && output_clashes(**path, *options.script, true)) {
-            usage_error(std::string(name) + " names the script, " + **path +
-                        ", which would be overwritten");
-            return false;
+        for (const auto* input : {&options.script, &options.run}) {
+            if (input->has_value() && **input != "-" && output_clashes(**path, **input, true)) {
+                usage_error(std::string(name) + " names the " +
+                            (input == &options.script ? "script" : "run") + ", " + **path +
+                            ", which would be overwritten");
+                return false;
+            }
         }
         if (output_clashes(**path, "-", false)) {
             usage_error(std::string(name) + " names the file that standard output goes to, " +
@@ -313,6 +352,120 @@ int write_picture_and_level(const Options& options, const std::optional<std::str
     return status;
 }
 
+// The outputs, named from the directory the tool was started in.
+struct Outputs {
+    std::optional<std::string> trace;
+    std::optional<std::string> png;
+    std::optional<std::string> level_out;
+    std::optional<std::string> record;
+    std::optional<std::string> gif;
+};
+
+Outputs absolute_outputs(const Options& options) {
+    const auto absolute = [](const std::optional<std::string>& path) {
+        return path ? std::optional(absolute_path(*path)) : std::nullopt;
+    };
+    return Outputs{absolute(options.trace), absolute(options.png), absolute(options.level_out),
+                   absolute(options.record), absolute(options.gif)};
+}
+
+// Reads the run --run names; false, with the message said, when it cannot
+// be read or is refused.
+bool load_run_source(const std::string& source, RunFile& run) {
+    std::string message;
+    if (!load_run(source, run, message)) {
+        std::fprintf(stderr, "carblast-replay: %s\n", message.c_str());
+        return false;
+    }
+    return true;
+}
+
+// The level file's bytes as the game will read them, for --record: a
+// missing file or one that is no regular file reads as zeros, as an empty
+// level does. False, with the message said, for a level no run can carry.
+bool read_level_bytes(std::string& bytes) {
+    std::string path = LEVEL_FILE;
+    std::replace(path.begin(), path.end(), '\\', '/');
+    std::string reason;
+    switch (read_regular_file(path.c_str(), RUN_MAX_LEVEL_BYTES, bytes, reason)) {
+        case FILE_READ_OK:
+        case FILE_READ_MISSING:
+        case FILE_READ_NOT_REGULAR:
+            return true;
+        case FILE_READ_TOO_LARGE:
+        case FILE_READ_FAILED:
+            break;
+    }
+    std::fprintf(stderr, "carblast-replay: %s: cannot record the run: %s\n", path.c_str(),
+                 reason.c_str());
+    return false;
+}
+
+// What a run left: how it ended, and the outputs that report on it.
+struct Played {
+    ReplayOutcome outcome;
+    RunEnd reached;        // --run: the end line's state the replay reached
+    RunRecorder recorder;  // --record: the frames and end of the scripted game
+};
+
+void add_picture(void* context, const uint8_t* pixels, int64_t /*frame*/) {
+    gif_add(*static_cast<GifWriter*>(context), pixels);
+}
+
+// Plays the script or the run, with a progress line at a terminal, and
+// gives every frame's picture to the GIF when one is open.
+void play(const Options& options, const ReplayScript& script, const RunFile& run, OutputFile* trace,
+          GifWriter* gif, Played& played) {
+    ProgressLine line{std::chrono::steady_clock::now() + std::chrono::seconds(1)};
+    const ReplayProgress progress{show_progress, &line};
+    const ReplayProgress* shown = isatty(STDERR_FILENO) != 0 ? &progress : nullptr;
+    const FramePictures pictures{add_picture, gif};
+    const FramePictures* seen = gif != nullptr ? &pictures : nullptr;
+    if (options.run) {
+        played.outcome = run_replay_run(run, trace, played.reached, shown, seen);
+    } else {
+        played.outcome = run_replay(options.script ? &script : nullptr, trace, shown,
+                                    options.record ? &played.recorder : nullptr, seen);
+    }
+    if (gif != nullptr && played.outcome.frames == 0) {
+        gif_add(*gif, screen_framebuffer(), 0);  // a run of no frames: the start, for no time
+    }
+    if (line.shown) {
+        std::fputs("\r\x1b[K", stderr);
+    }
+}
+
+// Writes the recorded run of a scripted game. 0, or 1 when it could not be
+// written.
+int write_recorded_run(const Options& options, const Outputs& outputs,
+                       const RunRecorder& recorder) {
+    if (!outputs.record) {
+        return 0;
+    }
+    std::string why;
+    if (!write_output(*outputs.record, recorder_text(recorder), why)) {
+        std::fprintf(stderr, "carblast-replay: %s: cannot write the run: %s\n",
+                     options.record->c_str(), why.c_str());
+        return 1;
+    }
+    return 0;
+}
+
+// 0 when the run reached its recorded end (or no run was played), else 1
+// with the first field that differs said.
+int check_run_end(const Options& options, const RunFile& run, const RunEnd& reached) {
+    if (!options.run) {
+        return 0;
+    }
+    const std::string difference = run_end_difference(reached, run.end);
+    if (difference.empty()) {
+        return 0;
+    }
+    std::fprintf(stderr, "carblast-replay: the run does not replay to its recorded end: %s\n",
+                 difference.c_str());
+    return 1;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -325,43 +478,52 @@ int main(int argc, char** argv) {
         return REPLAY_USAGE;
     }
     ReplayScript script;
-    if (options.script && !load_script(*options.script, script)) {
+    RunFile run;
+    if ((options.script && !load_script(*options.script, script)) ||
+        (options.run && !load_run_source(*options.run, run))) {
         return REPLAY_BAD_INPUT;
     }
-
-    const std::optional<std::string> trace_path =
-        options.trace ? std::optional(absolute_path(*options.trace)) : std::nullopt;
-    const std::optional<std::string> png =
-        options.png ? std::optional(absolute_path(*options.png)) : std::nullopt;
-    const std::optional<std::string> level_out =
-        options.level_out ? std::optional(absolute_path(*options.level_out)) : std::nullopt;
+    const Outputs outputs = absolute_outputs(options);
     if (options.data && chdir(options.data->c_str()) != 0) {
         std::fprintf(stderr, "carblast-replay: %s: cannot enter the data directory: %s\n",
                      options.data->c_str(), std::strerror(errno));
         return REPLAY_BAD_INPUT;
     }
     warn_about_data_files();
+    // A recorded game reads its level from the very bytes the run keeps.
+    if (options.record) {
+        if (!read_level_bytes(start_options.level_bytes)) {
+            return REPLAY_BAD_INPUT;
+        }
+        start_options.level_from_bytes = true;
+    }
     OutputFile trace;
-    if (trace_path) {
+    if (outputs.trace) {
         std::string why;
-        if (!output_open(trace, *trace_path, why)) {
+        if (!output_open(trace, *outputs.trace, why)) {
             std::fprintf(stderr, "carblast-replay: %s: cannot write the trace: %s\n",
                          options.trace->c_str(), why.c_str());
             return 1;
         }
     }
 
-    ProgressLine line{std::chrono::steady_clock::now() + std::chrono::seconds(1)};
-    const ReplayProgress progress{show_progress, &line};
-    const ReplayOutcome outcome =
-        run_replay(options.script ? &script : nullptr, trace_path ? &trace : nullptr,
-                   isatty(STDERR_FILENO) != 0 ? &progress : nullptr);
-    if (line.shown) {
-        std::fputs("\r\x1b[K", stderr);
+    static GifWriter gif;
+    if (outputs.gif) {
+        std::string why;
+        if (!gif_open(gif, *outputs.gif, why)) {
+            std::fprintf(stderr, "carblast-replay: %s: cannot write the GIF: %s\n",
+                         options.gif->c_str(), why.c_str());
+            output_abandon(trace);
+            return 1;
+        }
     }
 
+    Played played{};
+    play(options, script, run, outputs.trace ? &trace : nullptr, outputs.gif ? &gif : nullptr,
+         played);
+
     int status = 0;
-    if (trace_path) {
+    if (outputs.trace) {
         std::string why;
         if (!output_commit(trace, why)) {
             std::fprintf(stderr, "carblast-replay: %s: cannot write the trace: %s\n",
@@ -369,10 +531,19 @@ int main(int argc, char** argv) {
             status = 1;
         }
     }
-    std::printf("%s\n", outcome_json(outcome).c_str());
-    if (write_picture_and_level(options, png, level_out) != 0) {
-        status = 1;
+    if (outputs.gif) {
+        std::string why;
+        if (!gif_close(gif, why)) {
+            std::fprintf(stderr, "carblast-replay: %s: cannot write the GIF: %s\n",
+                         options.gif->c_str(), why.c_str());
+            status = 1;
+        }
     }
+    std::printf("%s\n", outcome_json(played.outcome).c_str());
+    // Every output is written, and the end checked, whatever failed before.
+    status |= write_picture_and_level(options, outputs.png, outputs.level_out);
+    status |= write_recorded_run(options, outputs, played.recorder);
+    status |= check_run_end(options, run, played.reached);
     std::string why;
     if (!output_flush_stdout(why)) {
         std::fprintf(stderr, "carblast-replay: cannot write to standard output: %s\n", why.c_str());

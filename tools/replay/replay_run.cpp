@@ -9,11 +9,12 @@
 
 #include "data/digit_font.h"
 #include "display/canvas.h"
+#include "game/frame_input.h"
 #include "game/frame_loop.h"
+#include "platform/clock.h"
 #include "platform/display.h"
 #include "platform/headless/headless.h"
 #include "platform/input.h"
-#include "platform/output_file.h"
 #include "platform/program.h"
 #include "platform/vga_palette.h"
 
@@ -54,6 +55,46 @@ void append_state(std::string& out, const Car& car, const Projectile& p, int32_t
            "},\"score\":" + std::to_string(score_value);
 }
 
+// Counts the frames of a run, traces them and shows their pictures.
+struct FrameCounter {
+    int64_t start;  // the start-up clock reading
+    OutputFile* trace;
+    const FramePictures* pictures;
+    std::string line;
+};
+
+// One frame-loop iteration; when it ran a frame, counts, traces and shows
+// it. True when Esc ended the loop.
+bool iterate(GameState& game, FrameCounter& counter, ReplayOutcome& outcome) {
+    const int64_t frames_before = headless_stats().outer_unlocks;
+    const bool esc = frame_loop_iteration(game);
+    // Every frame ends with one outermost screen_unlock.
+    if (headless_stats().outer_unlocks != frames_before) {
+        ++outcome.frames;
+        if (counter.trace != nullptr) {
+            counter.line = "{\"frame\":" + std::to_string(outcome.frames) +
+                           ",\"time_ms\":" + std::to_string(headless_now_ms() - counter.start) +
+                           ",";
+            append_state(counter.line, game.car, game.projectile, score);
+            counter.line += "}\n";
+            output_write(*counter.trace, counter.line);
+        }
+        if (counter.pictures != nullptr) {
+            counter.pictures->frame(counter.pictures->context, screen_framebuffer(),
+                                    outcome.frames);
+        }
+    }
+    return esc;
+}
+
+// A fresh game, as a new process starts it.
+void start_afresh(GameState& game) {
+    headless_reset();
+    reset_program_state();
+    game = GameState{};
+    start_up(game);
+}
+
 }  // namespace
 
 int64_t replay_end_ms(const ReplayScript* script) {
@@ -77,17 +118,17 @@ int64_t replay_end_ms(const ReplayScript* script) {
 }
 
 ReplayOutcome run_replay(const ReplayScript* script, OutputFile* trace,
-                         const ReplayProgress* progress) {
+                         const ReplayProgress* progress, RunRecorder* recorder,
+                         const FramePictures* pictures) {
     // Everything a previous run in this process left behind goes: the
-    // backend, and the program-wide state that start-up does not set.
-    headless_reset();
-    reset_program_state();
-    // The game state is large for a stack; like the entry procedure's, it
-    // lives as long as the program.
+    // backend, and the program-wide state that start-up does not set. The
+    // game state is large for a stack; like the entry procedure's, it lives
+    // as long as the program.
     static GameState game;
-    game = GameState{};
-
-    start_up(game);
+    start_afresh(game);
+    if (recorder != nullptr) {
+        recorder_start(*recorder, start_options.level_bytes);
+    }
     const int64_t start = headless_now_ms();  // start-up's clock reading
     const int64_t end_at = start + replay_end_ms(script);
     if (script != nullptr) {
@@ -102,27 +143,14 @@ ReplayOutcome run_replay(const ReplayScript* script, OutputFile* trace,
     }
 
     ReplayOutcome outcome{0, false, 0, game.car, game.projectile, score};
-    std::string line;
+    FrameCounter counter{start, trace, pictures, {}};
     int64_t iterations = 0;
     while (headless_now_ms() < end_at) {
         if (progress != nullptr && ++iterations % REPLAY_PROGRESS_EVERY == 0) {
             progress->report(progress->context, headless_now_ms() - start, end_at - start,
                              outcome.frames);
         }
-        const int64_t frames_before = headless_stats().outer_unlocks;
-        const bool esc = frame_loop_iteration(game);
-        // Every frame ends with one outermost screen_unlock.
-        if (headless_stats().outer_unlocks != frames_before) {
-            ++outcome.frames;
-            if (trace != nullptr) {
-                line = "{\"frame\":" + std::to_string(outcome.frames) +
-                       ",\"time_ms\":" + std::to_string(headless_now_ms() - start) + ",";
-                append_state(line, game.car, game.projectile, score);
-                line += "}\n";
-                output_write(*trace, line);
-            }
-        }
-        if (esc) {
+        if (iterate(game, counter, outcome)) {
             // As the entry procedure does; the Esc press was a typed key, so
             // this returns at once.
             wait_key(WAIT_FOREVER);
@@ -130,10 +158,55 @@ ReplayOutcome run_replay(const ReplayScript* script, OutputFile* trace,
             break;
         }
     }
+    if (recorder != nullptr) {
+        recorder_finish(game.car, game.projectile);
+    }
     outcome.time_ms = headless_now_ms() - start;
     outcome.car = game.car;
     outcome.projectile = game.projectile;
     outcome.score = score;
+    return outcome;
+}
+
+ReplayOutcome run_replay_run(const RunFile& run, OutputFile* trace, RunEnd& reached,
+                             const ReplayProgress* progress, const FramePictures* pictures) {
+    static GameState game;
+    // The level the run was played on, in place of the data folder's.
+    const StartOptions before = start_options;
+    start_options.level_from_bytes = true;
+    start_options.level_bytes = run.level;
+    start_afresh(game);
+    start_options = before;
+
+    const int64_t start = headless_now_ms();
+    const auto frames = static_cast<int64_t>(run.letters.size());
+    // Frame k runs once the clock has passed 100 k ms: the last one by then.
+    const int64_t end_ms = frames * 100;
+    playback_start(run.letters);
+    ReplayOutcome outcome{0, false, 0, game.car, game.projectile, score};
+    FrameCounter counter{start, trace, pictures, {}};
+    int64_t iterations = 0;
+    while (outcome.frames < frames) {
+        if (progress != nullptr && ++iterations % REPLAY_PROGRESS_EVERY == 0) {
+            progress->report(progress->context, headless_now_ms() - start, end_ms, outcome.frames);
+        }
+        // The loop idles in 1 ms sleeps until the next frame is due. In a
+        // playback nothing it reads can change meanwhile (no key is held,
+        // Esc included, and no event comes), so all but the last of those
+        // milliseconds are slept at once; the loop itself still decides
+        // when the frame runs.
+        const double ahead_ms = (game.next_frame_time - clock_seconds()) * 1000.0;
+        if (ahead_ms > 2.0) {
+            sleep_ms(static_cast<int32_t>(ahead_ms) - 1, SLEEP_PLAIN);
+        }
+        iterate(game, counter, outcome);
+    }
+    playback_stop();
+    outcome.time_ms = headless_now_ms() - start;
+    outcome.car = game.car;
+    outcome.projectile = game.projectile;
+    outcome.score = score;
+    reached = run_end_state(game.car, game.projectile);
     return outcome;
 }
 

@@ -7,7 +7,9 @@
 #include <string>
 
 #include "data/level_map.h"
+#include "data/run_file.h"
 #include "game/car.h"
+#include "game/frame_input.h"
 #include "game/projectile.h"
 #include "platform/output_file.h"
 #include "replay_script.h"
@@ -40,19 +42,41 @@ struct ReplayProgress {
 };
 inline constexpr int64_t REPLAY_PROGRESS_EVERY = 256;
 
+// Told of the picture after every frame: the framebuffer right after the
+// frame's outermost unlock, and the frame's number from 1.
+struct FramePictures {
+    void (*frame)(void* context, const uint8_t* pixels, int64_t frame);
+    void* context;
+};
+
 // Starts the game in the working directory, feeds it the script and runs
 // frame-loop iterations until Esc or the end. When trace is not null, one
 // JSON line per frame is written to it (its failure, if any, is kept for
 // output_commit); when progress is not null, it hears how
 // far the run has come. Leaves the screen and the level as the last frame
 // left them. Can be called again: every run starts afresh.
+// When recorder is not null, the game's frames are recorded into it (see
+// recorder_start; the level is start_options' bytes, which the caller sets
+// to the level's), and its end state is set when the run is over; when
+// pictures is not null, it sees every frame.
 ReplayOutcome run_replay(const ReplayScript* script, OutputFile* trace,
-                         const ReplayProgress* progress = nullptr);
+                         const ReplayProgress* progress = nullptr, RunRecorder* recorder = nullptr,
+                         const FramePictures* pictures = nullptr);
+
+// Starts the game in the working directory (its sprites and font) on the
+// run's level, read from the run's bytes by the game's own reader, and
+// plays the run's frames through the frame loop, each frame reading its
+// letter instead of the keyboard. Stops after the last letter. Trace and
+// progress as in run_replay; `pictures`, when not null, sees every frame.
+// `reached` is the end line's state after the last frame.
+ReplayOutcome run_replay_run(const RunFile& run, OutputFile* trace, RunEnd& reached,
+                             const ReplayProgress* progress = nullptr,
+                             const FramePictures* pictures = nullptr);
 
 // {"frames":N,"ended_by":"esc"|"end","time_ms":T,"car":{...},"projectile":{...},"score":N}
 std::string outcome_json(const ReplayOutcome& outcome);
 
 // The 640 x 480 framebuffer as an 8-bit indexed PNG with the VGA palette,
-// written as platform/output_file.h writes outputs ("-" is standard output). False
+// written as output_file.h writes outputs ("-" is standard output). False
 // with a reason in `error` when the file cannot be written.
 bool write_screen_png(const char* path, const uint8_t* pixels, std::string& error);

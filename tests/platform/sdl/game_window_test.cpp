@@ -2,20 +2,25 @@
 // released with xdotool, and everything checked from screenshots of its
 // window. The game runs in a temporary copy of dat/.
 #include <gtest/gtest.h>
+#include <png.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 
 #include <charconv>
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <optional>
+#include <random>
+#include <sstream>
 #include <string>
 #include <thread>
 
 #include "data/digit_font.h"
 #include "data/level_link.h"
 #include "data/level_map.h"
+#include "data/run_file.h"
 #include "data/sprite_set.h"
 #include "game_screen.h"
 #include "platform/text_font.h"
@@ -633,3 +638,88 @@ TEST_F(LevelWindow, TheShippedTitleReadsRightInBothEncodings) {
 }
 
 }  // namespace
+
+#ifdef CARBLAST_REPLAY
+namespace {
+
+// A PNG file as the window's pixels are compared: RGB, row by row.
+bool read_png(const std::string& path, xh::Image& image) {
+    png_image png;
+    std::memset(&png, 0, sizeof png);
+    png.version = PNG_IMAGE_VERSION;
+    if (png_image_begin_read_from_file(&png, path.c_str()) == 0) {
+        return false;
+    }
+    png.format = PNG_FORMAT_RGB;
+    std::vector<uint8_t> rgb(PNG_IMAGE_SIZE(png));
+    if (png_image_finish_read(&png, nullptr, rgb.data(), 0, nullptr) == 0) {
+        return false;
+    }
+    image.width = static_cast<int32_t>(png.width);
+    image.height = static_cast<int32_t>(png.height);
+    image.pixels.clear();
+    for (size_t k = 0; k + 2 < rgb.size(); k += 3) {
+        image.pixels.push_back(xh::Rgb{rgb[k], rgb[k + 1], rgb[k + 2]});
+    }
+    return true;
+}
+
+}  // namespace
+
+// A game played in the window with the keyboard's auto-repeat on (arrows
+// held for random lengths, Ctrl tapped, Esc) keeps its run; carblast-replay
+// plays the run to its end line, and its last picture is the window's.
+TEST_F(GameWindow, ARunRecordedInTheWindowReplaysToItsEnd) {
+    const std::string run = dir + "/game.run";
+    start_game(false, {"--record", run});
+    ASSERT_TRUE(settled_status()) << xh::output_of(game);
+    std::mt19937 random(20);
+    const char* keys[] = {"Up", "Up", "Left", "Right", "Down"};
+    for (int32_t step = 0; step < 12; ++step) {
+        const std::string key = keys[random() % std::size(keys)];
+        ASSERT_TRUE(press(key, true));
+        std::this_thread::sleep_for(std::chrono::milliseconds(100 + random() % 900));
+        ASSERT_TRUE(press(key, false));
+        if (step % 3 == 2) {
+            ASSERT_TRUE(xh::tap(session, "Control_L"));
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(random() % 300));
+    }
+    // Every shot over and nothing held: the picture stays as it is until Esc.
+    std::this_thread::sleep_for(std::chrono::milliseconds(2500));
+    ASSERT_TRUE(settled_status()) << xh::output_of(game);
+    const xh::Image last = xh::screenshot(session, window);
+    ASSERT_TRUE(xh::xdotool(session, {"keydown", "Escape"}));
+    ASSERT_TRUE(xh::wait_exit(game, xh::STEP_TIMEOUT_MS)) << xh::output_of(game);
+    xh::xdotool(session, {"keyup", "Escape"});
+    EXPECT_TRUE(WIFEXITED(game.status) && WEXITSTATUS(game.status) == 0)
+        << "status " << game.status << "\n"
+        << xh::output_of(game);
+
+    std::ifstream file(run, std::ios::binary);
+    std::stringstream text;
+    text << file.rdbuf();
+    RunFile recorded;
+    RunPlace place{};
+    ASSERT_EQ(read_run_file(text.str(), recorded, place), RUN_OK) << text.str();
+    EXPECT_NE(recorded.letters.find_first_not_of('A'), std::string::npos) << "no key recorded";
+    EXPECT_NE(recorded.letters.find('Q'), std::string::npos) << "no shot recorded";
+
+    std::string output;
+    int exit_code = -1;
+    ASSERT_TRUE(xh::run(session,
+                        {CARBLAST_REPLAY, "--data", dir, "--run", run, "--png", dir + "/end.png"},
+                        output, exit_code))
+        << output;
+    EXPECT_EQ(exit_code, 0) << output;  // the end line reached
+    xh::Image replayed;
+    ASSERT_TRUE(read_png(dir + "/end.png", replayed));
+    ASSERT_EQ(replayed.width, last.width);
+    ASSERT_EQ(replayed.height, last.height);
+    size_t differ = 0;
+    for (size_t k = 0; k < last.pixels.size(); ++k) {
+        differ += last.pixels[k] == replayed.pixels[k] ? 0U : 1U;
+    }
+    EXPECT_EQ(differ, 0U);
+}
+#endif

@@ -1,0 +1,23 @@
+// Where the desktop game keeps runs: the last game's run, kept without being
+// asked for, and a run written where --record names.
+//
+// Used by the desktop game's main, on the main thread, after the game is
+// over; not part of the browser build, which hands runs to its page.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+// The file that keeps the last run: $XDG_STATE_HOME/carblast/last.run, or
+// $HOME/.local/state/carblast/last.run when XDG_STATE_HOME is unset, empty
+// or not an absolute path (which the XDG rules say to ignore). "" when
+// neither gives an absolute folder. The arguments are the two variables'
+// values (null when unset).
+std::string last_run_path(const char* state_home, const char* home);
+
+// Writes the run's text to path through a temporary file beside it, renamed
+// over path only when whole, so that a run is never half-written. With
+// make_folders, the folders that lead to path are made first (mode 0700,
+// as state is private). False, with a short reason, when it cannot be done.
+bool store_run(const std::string& path, std::string_view text, bool make_folders,
+               std::string& reason);

@@ -1,0 +1,71 @@
+// Where the desktop game keeps runs, and how it writes them.
+#include "game/run_store.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "game_test_support.h"
+
+namespace {
+
+TEST(RunStore, TheLastRunIsKeptWhereTheXdgRulesSay) {
+    struct Case {
+        const char* state_home;
+        const char* home;
+        const char* path;
+    };
+    const Case cases[] = {
+        {"/s", "/h", "/s/carblast/last.run"},
+        {nullptr, "/h", "/h/.local/state/carblast/last.run"},
+        {"", "/h", "/h/.local/state/carblast/last.run"},
+        {"relative/state", "/h", "/h/.local/state/carblast/last.run"},  // ignored, as the rules say
+        {nullptr, nullptr, ""},
+        {nullptr, "relative", ""},
+        {"/s", nullptr, "/s/carblast/last.run"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(last_run_path(c.state_home, c.home), c.path)
+            << (c.state_home != nullptr ? c.state_home : "(unset)") << " "
+            << (c.home != nullptr ? c.home : "(unset)");
+    }
+}
+
+std::string read_all(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+TEST(RunStore, ARunIsWrittenWholeAndItsFoldersMadePrivate) {
+    const ScratchDir dir;
+    const std::filesystem::path path = dir.path() / "state" / "carblast" / "last.run";
+    std::string reason;
+    ASSERT_TRUE(store_run(path.string(), "first", true, reason)) << reason;
+    EXPECT_EQ(read_all(path), "first");
+    struct stat info {};
+    ASSERT_EQ(stat(path.parent_path().c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0700U);
+    ASSERT_TRUE(store_run(path.string(), "second", true, reason)) << reason;
+    EXPECT_EQ(read_all(path), "second");
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(path.parent_path()),
+                            std::filesystem::directory_iterator()),
+              1);
+
+    // A folder that cannot be made, or a missing one not to be made: a
+    // reason, and nothing written.
+    dir.write("file", "x");
+    EXPECT_FALSE(store_run((dir.path() / "file" / "last.run").string(), "run", true, reason));
+    EXPECT_NE(reason.find("cannot make the folder"), std::string::npos) << reason;
+    reason.clear();
+    EXPECT_FALSE(store_run((dir.path() / "none" / "x.run").string(), "run", false, reason));
+    EXPECT_FALSE(reason.empty());
+    EXPECT_FALSE(std::filesystem::exists(dir.path() / "none"));
+}
+
+}  // namespace

@@ -1,0 +1,98 @@
+#include "run_source.h"
+
+#include <cstdio>
+
+#include "data/level_link.h"
+#include "platform/files.h"
+
+namespace {
+
+// Standard input, at most max_bytes of it; false when there is more.
+bool read_stdin(size_t max_bytes, std::string& text) {
+    char buffer[65536];
+    size_t got = 0;
+    while ((got = std::fread(buffer, 1, sizeof buffer, stdin)) > 0) {
+        text.append(buffer, got);
+        if (text.size() > max_bytes) {
+            return false;
+        }
+    }
+    return std::ferror(stdin) == 0;
+}
+
+bool read_run_text(std::string_view text, const std::string& where, RunFile& run,
+                   std::string& message) {
+    RunPlace place{};
+    const RunStatus status = read_run_file(text, run, place);
+    if (status == RUN_OK) {
+        return true;
+    }
+    message = where;
+    if (place.line > 0) {
+        message += ":" + std::to_string(place.line) + ":" + std::to_string(place.column);
+    }
+    message += std::string(": ") + run_status_message(status);
+    return false;
+}
+
+bool read_run_link(std::string_view link, const std::string& where, RunFile& run,
+                   std::string& message) {
+    std::string bytes;
+    const LevelLinkStatus status = level_link_decode(link_payload(link, RUN_LINK_KEY), bytes);
+    if (status != LEVEL_LINK_OK) {
+        message = where + ": " + run_link_message(status);
+        return false;
+    }
+    return read_run_text(bytes, where + " (the run it holds)", run, message);
+}
+
+}  // namespace
+
+bool looks_like_run_link(std::string_view text) {
+    if (text.substr(0, 13) == "carblast run ") {
+        return false;
+    }
+    if (text.find(RUN_LINK_KEY) != std::string_view::npos ||
+        text.substr(0, RUN_LINK_KEY.size() - 1) == RUN_LINK_KEY.substr(1)) {
+        return true;
+    }
+    const std::string_view payload = link_payload(text, RUN_LINK_KEY);
+    if (payload.empty()) {
+        return false;
+    }
+    for (const char c : payload) {
+        const bool base64url = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') ||
+                               (c >= '0' && c <= '9') || c == '-' || c == '_';
+        if (!base64url) {
+            return false;
+        }
+    }
+    return true;
+}
+
+bool load_run(const std::string& source, RunFile& run, std::string& message) {
+    if (source == "-") {
+        std::string text;
+        if (!read_stdin(RUN_STDIN_MAX_BYTES, text)) {
+            message =
+                "standard input: more than 4 MiB or unreadable, more than any run or run "
+                "link";
+            return false;
+        }
+        return looks_like_run_link(text) ? read_run_link(text, "standard input", run, message)
+                                         : read_run_text(text, "standard input", run, message);
+    }
+    if (source.find(RUN_LINK_KEY) != std::string::npos) {
+        return read_run_link(source, "the run link", run, message);
+    }
+    std::string text;
+    std::string reason;
+    const FileReadStatus status =
+        read_regular_file(source.c_str(), RUN_MAX_FILE_BYTES, text, reason);
+    if (status != FILE_READ_OK) {
+        message = source + ": cannot read the run: " + reason;
+        return false;
+    }
+    return looks_like_run_link(text) ? read_run_link(text, source, run, message)
+                                     : read_run_text(text, source, run, message);
+}

@@ -48,9 +48,11 @@ TEST(RunStore, ARunIsWrittenWholeAndItsFoldersMadePrivate) {
     std::string reason;
     ASSERT_TRUE(store_run(path.string(), "first", true, reason)) << reason;
     EXPECT_EQ(read_all(path), "first");
+#ifndef _WIN32  // Windows keeps a user's files private by the folder's owner, not by modes.
     struct stat info {};
     ASSERT_EQ(stat(path.parent_path().c_str(), &info), 0);
     EXPECT_EQ(info.st_mode & 0777, 0700U);
+#endif
     ASSERT_TRUE(store_run(path.string(), "second", true, reason)) << reason;
     EXPECT_EQ(read_all(path), "second");
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(path.parent_path()),

@@ -54,7 +54,7 @@ void choose_run_path(const CommandLine& line) {
             run_path = line.record;
         }
     } else {
-        run_path = last_run_path(std::getenv("XDG_STATE_HOME"), std::getenv("HOME"));
+        run_path = last_run_path_here();
         run_folders = true;
     }
 }
@@ -116,6 +116,8 @@ int prepare(const CommandLine& line) {
         start_options.data_folder = line.data;
     }
     start_options.report_data_files = true;
+    // The level the run keeps is read from where the game will find it.
+    find_data_beside_program();
     prepare_recording();
     return -1;
 }

@@ -15,6 +15,16 @@
 // values (null when unset).
 std::string last_run_path(const char* state_home, const char* home);
 
+// Windows's answer: %LOCALAPPDATA%\carblast\last.run, or "" when the
+// variable is unset, empty or no absolute path ("C:\..." or "\\server\...").
+// The argument is the variable's value in UTF-8 (null when unset).
+std::string windows_last_run_path(const char* local_app_data);
+
+// Where this system keeps the last run, from its environment: the answer
+// above for the system the game was built for. Called by the desktop game's
+// main before it changes folders.
+std::string last_run_path_here();
+
 // Writes the run's text to path through a temporary file beside it, renamed
 // over path only when whole, so that a run is never half-written. With
 // make_folders, the folders that lead to path are made first (mode 0700,

@@ -40,8 +40,10 @@ bool name_is_taken(const char* path);
 // program's own folder (an unzipped game double-clicked, or started from a
 // command prompt elsewhere), which then becomes the working folder. On
 // POSIX systems the carblast command starts the game in its data folder, so
-// this does nothing there. Called once by the window backend's
-// platform_run, before the game's thread starts: after main has read the
-// files the command line names and entered its --data folder, so that
-// relative names keep their meaning and --data is obeyed.
+// this does nothing there. Called by the desktop game's main before it
+// reads the level a run keeps, and again (finding nothing more to do) by
+// the window backend's platform_run, before the game's thread starts: both
+// after main has read the files the command line names and entered its
+// --data folder, so that relative names keep their meaning and --data is
+// obeyed.
 void find_data_beside_program();

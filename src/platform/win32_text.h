@@ -1,6 +1,7 @@
 // Windows only: UTF-8 paths and messages in and out of the Win32 API, whose
 // wide functions take UTF-16. Used by the Windows implementations of the
-// platform services (files_windows.cpp and its kin); nothing else includes it.
+// platform services (files_windows.cpp and its kin) and by the run store,
+// which reads the environment; nothing else includes it.
 #pragma once
 
 #include <cstdint>

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -33,6 +34,46 @@ TEST(RunStore, TheLastRunIsKeptWhereTheXdgRulesSay) {
             << (c.state_home != nullptr ? c.state_home : "(unset)") << " "
             << (c.home != nullptr ? c.home : "(unset)");
     }
+}
+
+TEST(RunStore, OnWindowsTheLastRunIsKeptInTheLocalAppDataFolder) {
+    struct Case {
+        const char* local_app_data;
+        const char* path;
+    };
+    const Case cases[] = {
+        {"C:\\Users\\kim\\AppData\\Local", "C:\\Users\\kim\\AppData\\Local\\carblast\\last.run"},
+        {"d:/local/", "d:/local/carblast\\last.run"},
+        {"\\\\server\\kim", "\\\\server\\kim\\carblast\\last.run"},
+        {nullptr, ""},
+        {"", ""},
+        {"Local", ""},    // relative: no folder of the user's
+        {"C:Local", ""},  // relative to drive C's current folder
+        {"\\Local", ""},  // relative to the current drive
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(windows_last_run_path(c.local_app_data), c.path)
+            << (c.local_app_data != nullptr ? c.local_app_data : "(unset)");
+    }
+}
+
+// The answer for the system the game runs on, from its environment.
+TEST(RunStore, TheLastRunPathHereFollowsThisSystemsEnvironment) {
+#ifdef _WIN32
+    const std::string folder = "C:\\Users\\ni\xc3\xb1o\\AppData\\Local";
+    ASSERT_EQ(_wputenv_s(L"LOCALAPPDATA", L"C:\\Users\\ni\u00f1o\\AppData\\Local"), 0);
+    EXPECT_EQ(last_run_path_here(), folder + "\\carblast\\last.run");
+#else
+    const char* state = std::getenv("XDG_STATE_HOME");
+    const std::string saved = state != nullptr ? state : "";
+    ASSERT_EQ(setenv("XDG_STATE_HOME", "/state/of/kim", 1), 0);
+    EXPECT_EQ(last_run_path_here(), "/state/of/kim/carblast/last.run");
+    if (state != nullptr) {
+        setenv("XDG_STATE_HOME", saved.c_str(), 1);
+    } else {
+        unsetenv("XDG_STATE_HOME");
+    }
+#endif
 }
 
 std::string read_all(const std::filesystem::path& path) {

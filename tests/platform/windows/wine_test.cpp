@@ -210,14 +210,49 @@ class Wine : public ::testing::Test {
     xh::Image last_image;
 };
 
+// The files named %LOCALAPPDATA%\carblast\last.run in the test's Wine
+// prefix: one per user folder, found rather than guessed from the user's name.
+std::vector<fs::path> last_runs_in(const std::string& prefix) {
+    std::vector<fs::path> runs;
+    std::error_code error;
+    for (const fs::directory_entry& user :
+         fs::directory_iterator(prefix + "/drive_c/users", error)) {
+        const fs::path run = user.path() / "AppData" / "Local" / "carblast" / "last.run";
+        if (fs::exists(run, error)) {
+            runs.push_back(run);
+        }
+    }
+    return runs;
+}
+
 // Unzipped and started from another folder (as a double-click on the exe
 // in a file manager, or a command prompt elsewhere): the game finds its
-// data beside itself and plays.
+// data beside itself and plays. The game Esc ended is kept as the last run
+// under %LOCALAPPDATA%, and the Linux replay plays it to its end line.
 TEST_F(Wine, GameFromTheZipPlaysAndEndsWithEsc) {
     const std::string programs = unzip();
     const std::string elsewhere = dir + "/elsewhere";
     fs::create_directory(elsewhere);
+    const Ran prefix_of = run_in(session, {WINE_RUN, "--prefix"}, dir);
+    ASSERT_EQ(prefix_of.exit_code, 0);
+    const std::string prefix = prefix_of.output.substr(0, prefix_of.output.find('\n'));
+    for (const fs::path& old : last_runs_in(prefix)) {
+        fs::remove(old);
+    }
     play({WINE_RUN, programs + "/carblast.exe"}, elsewhere, programs + "/dat/map/lev1.dat");
+
+    const std::vector<fs::path> runs = last_runs_in(prefix);
+    ASSERT_EQ(runs.size(), 1U) << "no last.run under the prefix's LOCALAPPDATA";
+    const Ran replay =
+        run_in(session, {CARBLAST_REPLAY, "--data", programs, "--run", runs[0].string()}, dir);
+    EXPECT_EQ(replay.exit_code, 0) << replay.output;
+    // It keeps the level played, which the game found beside itself.
+    std::ifstream run(runs[0]);
+    std::string magic;
+    std::string level;
+    std::getline(run, magic);
+    std::getline(run, level);
+    EXPECT_EQ(level, "level " + std::to_string(fs::file_size(programs + "/dat/map/lev1.dat")));
 }
 
 // A level file named on the command line plays, from the folder the game is

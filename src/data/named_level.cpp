@@ -5,11 +5,20 @@
 
 namespace {
 
+// What ends a folder's name in a path: on Windows a backslash too, and the
+// colon of a drive ("C:level.dat"); elsewhere a backslash is part of a name.
+#ifdef _WIN32
+constexpr std::string_view PATH_SEPARATORS = "/\\:";
+#else
+constexpr std::string_view PATH_SEPARATORS = "/";
+#endif
+
+// The file's own name, which the window's title shows.
 std::string base_name(std::string_view path) {
-    while (path.size() > 1 && path.back() == '/') {
+    while (path.size() > 1 && PATH_SEPARATORS.find(path.back()) != std::string_view::npos) {
         path.remove_suffix(1);
     }
-    const size_t slash = path.rfind('/');
+    const size_t slash = path.find_last_of(PATH_SEPARATORS);
     return std::string(slash == std::string_view::npos ? path : path.substr(slash + 1));
 }
 

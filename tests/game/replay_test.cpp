@@ -414,7 +414,7 @@ TEST_F(ReplayProgram, AScriptThatIsNoRegularFileOrTooLargeIsRefused) {
     };
     for (const Case& c :
          {Case{"fifo.txt", "not a regular file"}, Case{"/dev/zero", "not a regular file"},
-          Case{".", "a directory"}, Case{"huge.txt", "larger than 67108864 bytes"}}) {
+          Case{".", "a folder, not a file"}, Case{"huge.txt", "larger than 64 MiB"}}) {
         const ProgramRun r = run(std::string("--script ") + c.script + " --trace t.jsonl");
         EXPECT_EQ(r.exit_code, 2) << c.script;
         EXPECT_EQ(r.out, "") << c.script;

@@ -10,12 +10,10 @@
 // reach its recorded end; 2 an unreadable or malformed script or run, or a
 // data directory that cannot be entered (nothing is run then); 64 wrong
 // arguments.
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <array>
 #include <cerrno>
 #include <chrono>
 #include <cinttypes>
@@ -112,60 +110,14 @@ std::string absolute_path(const std::string& path) {
 }
 
 // Reads a script: a regular file of at most REPLAY_SCRIPT_LIMIT bytes. A
-// FIFO or a device could block or never end, so they are refused unopened.
+// FIFO or a device could block or never end, so they are refused unread.
 bool read_script(const std::string& path, std::string& text, std::string& error) {
-    struct stat status {};
-    if (stat(path.c_str(), &status) != 0) {
-        error = std::strerror(errno);
-        return false;
+    const FileReadStatus status =
+        read_regular_file(path.c_str(), static_cast<size_t>(REPLAY_SCRIPT_LIMIT), text, error);
+    if (status == FILE_READ_TOO_LARGE) {
+        error += ", the most a script may hold";
     }
-    if (!S_ISREG(status.st_mode)) {
-        error = S_ISDIR(status.st_mode) ? "a directory, not a regular file"
-                                        : "not a regular file (a FIFO, device or socket)";
-        return false;
-    }
-    const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-    if (fd < 0) {
-        error = std::strerror(errno);
-        return false;
-    }
-    if (fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) {
-        close(fd);
-        error = "not a regular file";
-        return false;
-    }
-    const std::string too_large =
-        "larger than " + std::to_string(REPLAY_SCRIPT_LIMIT) + " bytes, the most a script may hold";
-    if (status.st_size > REPLAY_SCRIPT_LIMIT) {
-        close(fd);
-        error = too_large;
-        return false;
-    }
-    std::array<char, 65536> buffer{};
-    bool ok = true;
-    for (;;) {
-        const ssize_t got = read(fd, buffer.data(), buffer.size());
-        if (got < 0 && errno == EINTR) {
-            continue;
-        }
-        if (got < 0) {
-            error = std::strerror(errno);
-            ok = false;
-            break;
-        }
-        if (got == 0) {
-            break;
-        }
-        text.append(buffer.data(), static_cast<size_t>(got));
-        if (static_cast<int64_t>(text.size()) > REPLAY_SCRIPT_LIMIT) {
-            // Checked while reading too: the file may grow after the fstat.
-            error = too_large;
-            ok = false;
-            break;
-        }
-    }
-    close(fd);
-    return ok;
+    return status == FILE_READ_OK;
 }
 
 // The game reads a data file that is no regular file, or the part of one

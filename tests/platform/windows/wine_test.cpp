@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "data/level_map.h"
+#include "game/command_line.h"
 #include "game_screen.h"
 #include "x_harness.h"
 
@@ -274,6 +275,23 @@ TEST_F(Wine, LevelOnTheCommandLinePlays) {
         }
     }
     play({WINE_RUN, programs + "/carblast.exe", name}, elsewhere, elsewhere + "/" + name);
+}
+
+// The game is a GUI program, yet what it says before a window opens reaches
+// the console or pipe it was started from, with its exit codes: --help, and
+// the one sentence for a LEVEL it cannot use.
+TEST_F(Wine, GameSpeaksToTheConsoleItWasStartedFrom) {
+    const std::string programs = unzip();
+    const Ran help = run_in(session, {WINE_RUN, programs + "/carblast.exe", "--help"}, dir);
+    EXPECT_EQ(help.exit_code, 0);
+    EXPECT_EQ(without_cr(help.output), command_line_help());
+    const Ran usage = run_in(session, {WINE_RUN, programs + "/carblast.exe", "--bogus"}, dir);
+    EXPECT_EQ(usage.exit_code, EXIT_USAGE);
+    EXPECT_NE(without_cr(usage.output).find(command_line_usage()), std::string::npos)
+        << usage.output;
+    const Ran missing = run_in(session, {WINE_RUN, programs + "/carblast.exe", "missing.dat"}, dir);
+    EXPECT_EQ(missing.exit_code, EXIT_BAD_LEVEL);
+    EXPECT_EQ(without_cr(missing.output), "carblast: missing.dat: no such file\n");
 }
 
 // The Windows tools say exactly what the Linux ones say, and end with the

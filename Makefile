@@ -52,9 +52,10 @@ serve: web
 test-web: web web-deps
 	scripts/install-deps test
 	cmake --preset dev
-	cmake --build --preset dev --target carblast-check
-	cd web && node --test test/level-link.test.mjs test/fit.test.mjs test/shapes.test.mjs
-	cd web && node --test test/browser.test.mjs test/controls.test.mjs test/editor.test.mjs test/workshop.test.mjs test/game-page.test.mjs
+	cmake --build --preset dev --target carblast-check carblast-replay
+	cd web && node --test test/level-link.test.mjs test/run-file.test.mjs test/fit.test.mjs test/shapes.test.mjs
+	cd web && node --test test/browser.test.mjs test/controls.test.mjs test/editor.test.mjs test/workshop.test.mjs test/game-page.test.mjs \
+	  test/runs.test.mjs
 	cd web && node --test test/serve.test.mjs
 
 web-deps:

@@ -11,9 +11,20 @@
 // own files by name and nothing else, never through a link that leaves the
 // folder, and only to requests addressed to localhost by its port. No request
 // and no failing disk ends it: each gets a 4xx or 5xx answer.
+//
+// It stays hand-written rather than built on a static-file library: the ones
+// at hand (send, sirv) look a file up by name and open it by name again,
+// which blocks on a FIFO, and declare the size they saw before reading, which
+// a file rebuilt while it is sent breaks. Here a file is opened once, without
+// blocking, served only when that descriptor is a regular file, and exactly
+// the bytes it had when the headers went out are sent, or the connection is
+// closed. Every request frees its descriptor when it ends, whether it ends
+// well, fails, or the client goes away, and slow clients are timed out.
+import { constants as fsConstants } from 'node:fs';
 import { realpath, open as openFile } from 'node:fs/promises';
 import { createServer } from 'node:http';
 import path from 'node:path';
+import { Readable, Transform } from 'node:stream';
 import { fileURLToPath } from 'node:url';
 import { createGzip } from 'node:zlib';
 
@@ -59,19 +70,36 @@ export function hostAllowed(host, port) {
   return match !== null && Number(match[2]) === port;
 }
 
-// Whether the client takes gzip: named in Accept-Encoding with a q above 0.
-function acceptsGzip(header) {
+// The q value an Accept-Encoding entry gives, or null when it has none that
+// parses (then 1, as for no q at all).
+function qualityOf(params) {
+  for (const param of params) {
+    const match = /^\s*q\s*=\s*([01](?:\.\d{0,3})?)\s*$/i.exec(param);
+    if (match) {
+      return Number(match[1]);
+    }
+  }
+  return 1;
+}
+
+// Whether the client takes gzip: gzip's own entry decides when there is one
+// ("*, gzip;q=0" refuses it), else "*"; taken when its q is above 0.
+export function acceptsGzip(header) {
   if (typeof header !== 'string') {
     return false;
   }
-  return header.split(',').some((part) => {
+  let named = null;
+  let any = null;
+  for (const part of header.split(',')) {
     const [coding, ...params] = part.trim().split(';');
-    if (coding.trim().toLowerCase() !== 'gzip' && coding.trim() !== '*') {
-      return false;
+    const name = coding.trim().toLowerCase();
+    if (name === 'gzip' || name === 'x-gzip') {
+      named = Math.min(named ?? 1, qualityOf(params));
+    } else if (name === '*') {
+      any = Math.min(any ?? 1, qualityOf(params));
     }
-    const q = params.map((p) => /^\s*q=([\d.]+)\s*$/.exec(p)).find(Boolean);
-    return !q || Number(q[1]) > 0;
-  });
+  }
+  return (named ?? any ?? 0) > 0;
 }
 
 function answer(response, status, text, headers = {}) {
@@ -83,7 +111,107 @@ function answer(response, status, text, headers = {}) {
   response.end(text === '' ? undefined : `${text}\n`);
 }
 
-async function handle(root, options, request, response) {
+// Opens the file without waiting on it (a FIFO would hold a thread of the
+// file system pool until something wrote to it) and returns its handle and
+// status, or null, with the answer given, when it is no regular file or
+// cannot be read.
+async function openRegular(options, real, response) {
+  let handleOfFile;
+  try {
+    handleOfFile = await options.open(real, fsConstants.O_RDONLY | (fsConstants.O_NONBLOCK ?? 0));
+  } catch (error) {
+    answer(response, error?.code === 'ENOENT' ? 404 : 500, 'the file could not be read');
+    return null;
+  }
+  try {
+    const info = await handleOfFile.stat();
+    if (info.isFile()) {
+      return { handleOfFile, info };
+    }
+    answer(response, 404, 'not found');
+  } catch {
+    answer(response, 500, 'the file could not be read');
+  }
+  await handleOfFile.close().catch(() => {});
+  return null;
+}
+
+// Passes the first `size` bytes on and fails when fewer come: a file that
+// shrank while it was sent can no longer fill what the headers declared.
+function exactly(size, name) {
+  let sent = 0;
+  return new Transform({
+    transform(chunk, encoding, done) {
+      sent += chunk.length;
+      done(null, chunk);
+    },
+    flush(done) {
+      done(sent < size ? new Error(`${name} shrank from ${size} to ${sent} bytes while it was sent`) : null);
+    },
+  });
+}
+
+// Sends the body and resolves once the response is over, however it ends: a
+// client that went away (before this was even called, too) ends it as well,
+// and the read stream is destroyed then.
+function sendBody({ response, gone, handleOfFile, size, gzip, headers, name }) {
+  return new Promise((resolve) => {
+    // Only the bytes the file had when the headers were made: a file that
+    // grows meanwhile never sends more than declared.
+    const source = size > 0
+      ? handleOfFile.createReadStream({ start: 0, end: size - 1, autoClose: false })
+      : Readable.from([]);
+    const counted = source.pipe(exactly(size, name));
+    const body = gzip ? counted.pipe(createGzip()) : counted;
+    let over = false;
+    const finish = () => {
+      if (!over) {
+        over = true;
+        source.destroy();
+        counted.destroy();
+        body.destroy();
+        resolve();
+      }
+    };
+    const fail = (error) => {
+      if (over) {
+        return;
+      }
+      console.error(`serve: sending ${name} failed: ${error.message}`);
+      // Before the headers a 500 can still be said; after them only closing
+      // the connection keeps the next response from landing inside this one.
+      answer(response, 500, 'the file could not be read');
+      finish();
+    };
+    if (gone.aborted) {
+      finish();
+      return;
+    }
+    gone.addEventListener('abort', finish, { once: true });
+    for (const stream of new Set([source, counted, body])) {
+      stream.on('error', fail);
+    }
+    // Headers go out with the first bytes, so that a file that fails at
+    // once still gets its 500.
+    body.on('data', (chunk) => {
+      if (!response.headersSent) {
+        response.writeHead(200, headers);
+      }
+      if (!response.write(chunk)) {
+        body.pause();
+        response.once('drain', () => body.resume());
+      }
+    });
+    body.once('end', () => {
+      if (!response.headersSent) {
+        response.writeHead(200, headers);
+      }
+      response.end(finish);
+    });
+  });
+}
+
+async function handle(root, options, request, response, gone) {
   const port = request.socket.localPort;
   if (!hostAllowed(request.headers.host, port)) {
     answer(response, 421, 'misdirected request: this server answers only localhost');
@@ -110,19 +238,12 @@ async function handle(root, options, request, response) {
     answer(response, 404, 'not found');
     return;
   }
-  let handleOfFile;
-  try {
-    handleOfFile = await options.open(real, 'r');
-  } catch (error) {
-    answer(response, error?.code === 'ENOENT' ? 404 : 500, 'the file could not be read');
+  const opened = await openRegular(options, real, response);
+  if (opened === null) {
     return;
   }
+  const { handleOfFile, info } = opened;
   try {
-    const info = await handleOfFile.stat();
-    if (!info.isFile()) {
-      answer(response, 404, 'not found');
-      return;
-    }
     const type = TYPES[path.extname(name)] ?? 'application/octet-stream';
     const gzip = isText(type) && acceptsGzip(request.headers['accept-encoding']);
     const tag = `"${info.size.toString(16)}-${Math.floor(info.mtimeMs).toString(16)}${gzip ? '-gz' : ''}"`;
@@ -149,53 +270,47 @@ async function handle(root, options, request, response) {
       response.writeHead(200, headers).end();
       return;
     }
-    const stream = handleOfFile.createReadStream({ autoClose: false });
-    const body = gzip ? stream.pipe(createGzip()) : stream;
-    await new Promise((resolve) => {
-      const fail = (error) => {
-        console.error(`serve: reading ${name} failed: ${error.message}`);
-        answer(response, 500, 'the file could not be read');
-        resolve();
-      };
-      stream.once('error', fail);
-      body.once('error', fail);
-      response.once('close', resolve);
-      // Headers go out with the first bytes, so that a file that fails at
-      // once still gets its 500.
-      let started = false;
-      body.on('data', (chunk) => {
-        if (!started) {
-          started = true;
-          response.writeHead(200, headers);
-        }
-        if (!response.write(chunk)) {
-          body.pause();
-          response.once('drain', () => body.resume());
-        }
-      });
-      body.once('end', () => {
-        if (!started) {
-          response.writeHead(200, headers);
-        }
-        response.end();
-      });
-    });
+    await sendBody({ response, gone, handleOfFile, size: info.size, gzip, headers, name });
   } finally {
     await handleOfFile.close().catch(() => {});
   }
 }
 
+// How long a client may take, in milliseconds: to send its headers, its
+// whole request, to start its next request on a kept connection, and to go
+// on without any traffic while a response is sent. Node looks at the first
+// two once every connectionsCheckingInterval.
+export const TIMEOUTS = {
+  headersTimeout: 10_000,
+  requestTimeout: 15_000,
+  keepAliveTimeout: 5_000,
+  timeout: 60_000,
+  connectionsCheckingInterval: 1_000,
+};
+
 // Resolves to the listening server once it is bound; port 0 takes a free one.
-// options.open replaces fs.promises.open (the tests use it to make reads fail).
+// options.open replaces fs.promises.open (the tests use it to make reads
+// fail); any of the TIMEOUTS may be given in options too (the tests shorten
+// them).
 export async function startServer(folder, port = 0, host = '127.0.0.1', options = {}) {
   const root = await realpath(path.resolve(folder));
-  const settings = { open: openFile, ...options };
-  const server = createServer((request, response) => {
-    handle(root, settings, request, response).catch((error) => {
+  const settings = { open: openFile, ...TIMEOUTS, ...options };
+  const server = createServer({
+    headersTimeout: settings.headersTimeout,
+    requestTimeout: settings.requestTimeout,
+    keepAliveTimeout: settings.keepAliveTimeout,
+    connectionsCheckingInterval: settings.connectionsCheckingInterval,
+  }, (request, response) => {
+    // Listened for at once, so that a client gone before the file is even
+    // open is never missed: the request's work ends with it.
+    const gone = new AbortController();
+    response.once('close', () => gone.abort());
+    handle(root, settings, request, response, gone.signal).catch((error) => {
       console.error(`serve: ${error.message}`);
       answer(response, 500, 'internal error');
     });
   });
+  server.setTimeout(settings.timeout, (socket) => socket.destroy());
   // A request that is not even HTTP gets a 400 and its connection closed.
   server.on('clientError', (error, socket) => {
     if (socket.writable && !socket.destroyed) {
@@ -225,7 +340,7 @@ if (isMain) {
     process.exit(2);
   }
   try {
-    const handleOfPage = await openFile(path.join(folder, PAGE), 'r');
+    const handleOfPage = await openFile(path.join(folder, PAGE), fsConstants.O_RDONLY | fsConstants.O_NONBLOCK);
     const info = await handleOfPage.stat();
     await handleOfPage.close();
     if (!info.isFile()) {

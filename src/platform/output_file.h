@@ -70,8 +70,8 @@ void output_abandon(OutputFile& out);
 bool write_output(const std::string& path, std::string_view bytes, std::string& error);
 
 // True when writing the output `output` and the file `other` in one run
-// would lose something: `other` is an input (`other_is_input`: the output
-// would replace or write into what is read) or another output that names the
+// would lose something: `other` is an input (`other_is_input`: an ordinary
+// file the output would replace or write into) or another output that names the
 // same file, at least one of them to be replaced. Existing files are
 // compared by identity (device and inode), names not yet taken by the folder
 // they resolve to and their last name. "-" stands for standard output as an
@@ -82,5 +82,5 @@ bool output_clashes(const std::string& output, const std::string& other, bool ot
 
 // Flushes standard output at the end of a program. False, with the system's
 // words for the failure in `error`, when what was printed could not all be
-// written (e.g. to a full disk or a closed pipe).
+// written (e.g. to a full disk).
 bool output_flush_stdout(std::string& error);

@@ -6,6 +6,7 @@
 #include <zlib.h>
 
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <sys/wait.h>
@@ -20,6 +21,7 @@
 #include <iterator>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "data/level_link.h"
@@ -463,6 +465,102 @@ TEST_F(ReplayProgram, OutputsThatFailRemoveOnlyWhatTheToolMade) {
     EXPECT_EQ(folder_names(), (std::vector<std::string>{"full", "old.dat"}));
     // "-" is standard output: the PNG follows the summary line there.
     EXPECT_NE(good.out.find("}\n\x89PNG"), std::string::npos);
+}
+
+// Outputs that would lose something when written together are refused
+// before anything runs: two options naming one file (by name or through a
+// link), an output naming the script, an output replacing the file the
+// summary goes to. Outputs that are only written through may coincide.
+TEST_F(ReplayProgram, OutputsThatWouldLoseSomethingAreRefused) {
+    write_game_files(*dir, target_level());
+    dir->write("s.txt", "10 end\n");
+    dir->write("x.out", "old");
+    std::filesystem::create_symlink("x.out", dir->path() / "to-x");
+    struct Case {
+        const char* arguments;
+        int exit_code;
+        const char* says;
+    };
+    for (const Case& c :
+         {Case{"--png new.out --trace new.out", 64, "--png and --trace name one file"},
+          Case{"--level-out x.out --png to-x", 64, "--png and --level-out name one file"},
+          Case{"--script s.txt --trace s.txt", 64, "--trace names the script"},
+          Case{"--level-out stdout.txt", 64, "--level-out names the file that standard output"},
+          Case{"--png /dev/null --trace /dev/null --level-out /dev/null", 0, ""}}) {
+        const ProgramRun r = run(std::string("--data . ") + c.arguments);
+        EXPECT_EQ(r.exit_code, c.exit_code) << c.arguments << ": " << r.err;
+        EXPECT_NE(r.err.find(c.says), std::string::npos) << c.arguments << ": " << r.err;
+    }
+    EXPECT_FALSE(exists("new.out"));
+    EXPECT_EQ(read_all(dir->path() / "x.out"), "old");
+    EXPECT_EQ(read_all(dir->path() / "s.txt"), "10 end\n");
+}
+
+// Standard output that fails is said, and standard output named by a path
+// (here through a link of the test's own to /dev/stdout) is written where it
+// stands: a log opened for appending keeps what it held.
+TEST_F(ReplayProgram, StandardOutputIsWrittenWhereItStandsAndItsFailureSaid) {
+    write_game_files(*dir, target_level());
+    const std::string replay = std::string("'") + CARBLAST_REPLAY_PATH + "' --data .";
+    const std::string err = (dir->path() / "err.txt").string();
+    const int full = std::system((replay + " >/dev/full 2>'" + err + "'").c_str());
+    EXPECT_TRUE(WIFEXITED(full) && WEXITSTATUS(full) == 1);
+    EXPECT_NE(read_all(err).find("cannot write to standard output: No space left on device"),
+              std::string::npos)
+        << read_all(err);
+
+    std::filesystem::create_symlink("/dev/stdout", dir->path() / "to-stdout");
+    dir->write("run.log", "before\n");
+    const std::string log = (dir->path() / "run.log").string();
+    const int appended =
+        std::system((replay + " --level-out to-stdout >>'" + log + "' 2>'" + err + "'").c_str());
+    EXPECT_TRUE(WIFEXITED(appended) && WEXITSTATUS(appended) == 0) << read_all(err);
+    const std::string text = read_all(log);
+    EXPECT_EQ(text.rfind("before\n{\"frames\":", 0), 0U) << text.substr(0, 80);
+    const std::string level = text.substr(text.find("}\n") + 2);
+    EXPECT_EQ(std::count(level.begin(), level.end(), '\n'), MAP_H) << "the level after the summary";
+    EXPECT_TRUE(std::filesystem::is_symlink(dir->path() / "to-stdout"));
+}
+
+// A run stopped by SIGINT, SIGTERM or SIGHUP ends as the signal says and
+// leaves neither its temporary trace nor a trace behind.
+TEST_F(ReplayProgram, AStoppedRunLeavesNoTemporaryFile) {
+    write_game_files(*dir, target_level());
+    dir->write("long.txt", "2000000000 end\n");
+    const auto temporaries = [&] {
+        int32_t found = 0;
+        for (const auto& entry : std::filesystem::directory_iterator(dir->path())) {
+            found += entry.path().filename().string().find("t.jsonl") != std::string::npos;
+        }
+        return found;
+    };
+    for (const int signal_number : {SIGINT, SIGTERM, SIGHUP}) {
+        const pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            // As a shell starts a program in the foreground: the signals at
+            // their default, whatever the test runner set.
+            for (const int reset : {SIGINT, SIGTERM, SIGHUP}) {
+                signal(reset, SIG_DFL);
+            }
+            const int null = open("/dev/null", O_WRONLY);
+            dup2(null, STDOUT_FILENO);
+            execl(CARBLAST_REPLAY_PATH, CARBLAST_REPLAY_PATH, "--data", ".", "--script", "long.txt",
+                  "--trace", "t.jsonl", static_cast<char*>(nullptr));
+            _exit(127);
+        }
+        // The run has begun once its temporary trace is there.
+        const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (temporaries() == 0 && std::chrono::steady_clock::now() < give_up) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        EXPECT_EQ(temporaries(), 1) << "no temporary trace within 20 s";
+        kill(child, signal_number);
+        int status = 0;
+        ASSERT_EQ(waitpid(child, &status, 0), child);
+        EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signal_number) << signal_number;
+        EXPECT_EQ(temporaries(), 0) << "after signal " << signal_number;
+    }
 }
 
 TEST_F(ReplayProgram, ReportsTheOutcomeTheTraceTheScreenAndTheLevel) {

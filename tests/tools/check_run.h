@@ -13,9 +13,12 @@ struct CheckRun {
     std::string output;  // standard output and standard error
 };
 
-// Runs carblast-check with the arguments, as a shell word list.
-inline CheckRun run_check(const std::string& arguments) {
-    const std::string command = std::string("'") + CARBLAST_CHECK + "' " + arguments + " 2>&1";
+// Runs carblast-check with the arguments, as a shell word list. Its standard
+// output goes where `stdout_to` names (a shell redirection target) when that
+// is not empty; its standard error always comes back in `output`.
+inline CheckRun run_check(const std::string& arguments, const std::string& stdout_to = "") {
+    const std::string command = std::string("'") + CARBLAST_CHECK + "' " + arguments + " 2>&1" +
+                                (stdout_to.empty() ? "" : " >" + stdout_to);
     CheckRun run{-1, ""};
     std::FILE* pipe = popen(command.c_str(), "r");
     if (pipe == nullptr) {

@@ -222,9 +222,11 @@ int check_unlink(int argc, char** argv) {
             std::printf(
                 "%s\n\nWrites the level file that LINK holds to FILE (- for standard "
                 "output).\nLINK may be the whole address, its #level= fragment or just "
-                "the text after\n#level=. A link too long for the command line is read "
-                "from standard input\n(-) or from the file LINKFILE instead. A run link "
-                "(#run=) gives its run file.\n",
+                "the text after\n#level=. A link too long for the command line (a level of up "
+                "to 1 MiB is taken)\nis read from standard input (-) or from the file "
+                "LINKFILE instead. A run link\n(#run=) gives its run file. An ordinary "
+                "FILE is replaced whole or not at all;\na device, a FIFO or /dev/stdout is "
+                "written through. See carblast-check(1).\n",
                 UNLINK_USAGE);
             return CHECK_OK;
         } else if (argv[k][0] == '-' && argv[k][1] != '\0') {

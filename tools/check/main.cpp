@@ -71,8 +71,8 @@ int run(int argc, char** argv) {
 
 int main(int argc, char** argv) {
     const int code = run(argc, argv);
-    // What a command printed may still sit in the buffer: a full disk or a
-    // closed pipe shows only now. A command that failed to write has said so.
+    // What a command printed may still sit in the buffer: a full disk shows
+    // only now. A command that failed to write has said so.
     std::string why;
     if (code != CHECK_OUTPUT_FAILED && !output_flush_stdout(why)) {
         std::fprintf(stderr, "carblast-check: cannot write to standard output: %s\n", why.c_str());

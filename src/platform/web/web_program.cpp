@@ -22,6 +22,18 @@
 #include "platform/web/web_page.h"
 #include "platform/web/web_state.h"
 
+// ---- level services ----
+
+// The page has no title of its own to set and takes no drops: a level comes
+// in the page's address (see the game page).
+void set_level_title(const char* /*name*/) {}
+
+bool take_dropped_level(std::string& /*bytes*/) {
+    return false;
+}
+
+// ---- clock and program services ----
+
 double clock_seconds() {
     return emscripten_get_now() / 1000.0;
 }
@@ -80,12 +92,4 @@ void end_program(int32_t code) {
 void platform_run(void (*game_entry)()) {
     game_entry();
     end_program(0);
-}
-
-// The page has no title of its own to set and takes no drops: a level comes
-// in the page's address (see the game page).
-void set_level_title(const char* /*name*/) {}
-
-bool take_dropped_level(std::string& /*bytes*/) {
-    return false;
 }

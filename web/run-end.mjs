@@ -71,7 +71,7 @@ export function setUpRunEnd(Module) {
     const bytes = takeRun(Module);
     ended.call(this, code);
     if (bytes !== null) {
-      Module.runBytes = bytes;
+      Module.runBytes = bytes; // read by the browser tests
       offer(bytes);
     }
   };

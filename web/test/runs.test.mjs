@@ -92,7 +92,8 @@ test('a run recorded with keys replays on the desktop to its end line', async ()
     await page.waitForFunction(() => document.getElementById('run-said').textContent !== '');
     assert.equal(await page.evaluate(() => navigator.clipboard.readText()), keysRun.link);
     await page.click('#run-watch');
-    await page.waitForFunction(() => Module.watchFrame !== undefined, null, { timeout: 20_000 });
+    // The page loads anew: Module is there only once its script ran.
+    await page.waitForFunction(() => window.Module?.watchFrame !== undefined, null, { timeout: 20_000 });
     assert.equal(await page.evaluate(() => location.href), keysRun.link);
     assert.deepEqual(problems, []);
   } finally {
@@ -157,6 +158,11 @@ test('the watch page reaches the recorded end at every speed', async () => {
       assert.match(await page.textContent('#watch-where'), new RegExp(`^Frame ${total} of ${total} `));
     }
     await noAxeViolations(page, 'the watch page at its end');
+    // An ordinary game on the run's level: the same level bytes, as a level link.
+    await page.click('#watch-play');
+    await page.waitForFunction(() => location.hash.startsWith('#level=') && window.Module?.frames > 2 && Module.levelFromLink,
+      null, { timeout: 20_000 });
+    assert.ok(await page.locator('#watch').isHidden());
     assert.deepEqual(problems, []);
   } finally {
     await context.close();

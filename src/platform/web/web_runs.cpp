@@ -42,7 +42,7 @@ void ended(const std::string& difference) {
     std::string reason;
     RunPlace place{};
     if (read_regular_file(watch_path.c_str(), RUN_MAX_FILE_BYTES, text, reason) != FILE_READ_OK) {
-        web_watch_refused(reason.c_str());
+        web_watch_refused(("The run could not be read: " + reason + ".").c_str());
         end_program(0);
     }
     const RunStatus status = read_run_file(text, watched, place);

@@ -55,7 +55,7 @@ test-web: web web-deps
 	cmake --build --preset dev --target carblast-check
 	cd web && node --test test/level-link.test.mjs test/fit.test.mjs test/shapes.test.mjs
 	cd web && node --test test/browser.test.mjs test/controls.test.mjs test/editor.test.mjs test/workshop.test.mjs test/game-page.test.mjs
-	cd web && node --test test/serve.test.mjs
+	cd web && node --test test/serve.test.mjs test/serve-host.test.mjs
 
 web-deps:
 	cd web && if [ ! -f node_modules/.package-lock.json ] || \

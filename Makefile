@@ -6,7 +6,7 @@
 SHELL := /bin/bash
 JOBS ?= $(shell nproc)
 
-.PHONY: play test test-dev test-asan test-tsan test-web web serve build bench fuzz format clean \
+.PHONY: play test test-dev test-asan test-tsan test-web web web-deps serve build bench fuzz format clean lint \
         screenshot install idle-cpu package test-packager
 
 play:
@@ -15,25 +15,14 @@ play:
 	cmake --build --preset release --target carblast carblast-check carblast-replay
 	./build/release/carblast
 
-test: test-dev test-asan test-tsan test-web test-packager
+test: lint test-dev test-asan test-tsan test-web test-packager
 
-test-dev:
+# make test-dev, test-asan, test-tsan: one preset built and tested.
+test-dev test-asan test-tsan: test-%:
 	scripts/install-deps test
-	cmake --preset dev
-	cmake --build --preset dev
-	ctest --preset dev -j $(JOBS)
-
-test-asan:
-	scripts/install-deps test
-	cmake --preset asan
-	cmake --build --preset asan
-	ctest --preset asan -j $(JOBS)
-
-test-tsan:
-	scripts/install-deps test
-	cmake --preset tsan
-	cmake --build --preset tsan
-	ctest --preset tsan -j $(JOBS)
+	cmake --preset $*
+	cmake --build --preset $*
+	ctest --preset $* -j $(JOBS)
 
 # The build a distribution makes: no preset, default options (warnings are
 # not errors), Release, tests on; with g++ and with clang, so that it cannot
@@ -58,12 +47,20 @@ web:
 serve: web
 	node web/serve.mjs build/web $(PORT)
 
-test-web: web
+# The link codec's cross-check runs carblast-check from the dev build, which
+# this builds first: it is never skipped.
+test-web: web web-deps
+	scripts/install-deps test
+	cmake --preset dev
+	cmake --build --preset dev --target carblast-check
+	cd web && node --test test/level-link.test.mjs test/fit.test.mjs test/shapes.test.mjs
+	cd web && node --test test/browser.test.mjs test/controls.test.mjs test/editor.test.mjs test/workshop.test.mjs test/game-page.test.mjs
+	cd web && node --test test/serve.test.mjs
+
+web-deps:
 	cd web && if [ ! -f node_modules/.package-lock.json ] || \
 	    [ package-lock.json -nt node_modules/.package-lock.json ]; then \
 	  PLAYWRIGHT_SKIP_BROWSER_DOWNLOAD=1 npm ci --no-audit --no-fund; fi
-	cd web && node --test test/browser.test.mjs test/editor.test.mjs
-	cd web && node --test test/serve.test.mjs
 
 # docs/screenshot.gif and docs/screenshot.png: the recorded run
 # tools/screenshot.run (made from tools/screenshot.script) played on its
@@ -114,6 +111,25 @@ fuzz:
 	cmake --preset fuzz
 	cmake --build --preset fuzz
 	fuzz/run $(FUZZ_SECONDS)
+
+# ESLint over web/ (web/eslint.config.mjs: errors fail, size warnings are
+# listed) and clang-tidy (.clang-tidy) over the C++ sources: those of the dev
+# build, then the browser backend and checker with the web build's compile
+# commands (configured only, nothing is built). Each finding is listed once;
+# what .clang-tidy makes an error fails.
+EMSCRIPTEN_SYSROOT ?= /usr/share/emscripten/cache/sysroot
+lint: web-deps
+	scripts/install-deps web
+	cd web && npx eslint .
+	cmake --preset dev > /dev/null
+	cmake --preset web > /dev/null
+	mkdir -p build
+	{ run-clang-tidy -quiet -p build/dev -j $(JOBS) '$(CURDIR)/(src|tools)/.*\.cpp$$' && \
+	  run-clang-tidy -quiet -p build/web -j $(JOBS) -extra-arg=--target=wasm32-unknown-emscripten \
+	    -extra-arg=--sysroot=$(EMSCRIPTEN_SYSROOT) '$(CURDIR)/(src/platform/web|tools/check/web)/.*\.cpp$$'; \
+	} > build/clang-tidy.log 2>&1; \
+	  status=$$?; sed 's/\x1b\[[0-9;]*m//g' build/clang-tidy.log | \
+	  grep -E '^/.*: (warning|error): ' | sort -u; exit $$status
 
 format:
 	clang-format -i $$(git ls-files '*.cpp' '*.h')

@@ -26,7 +26,8 @@ import { gzipSync } from 'node:zlib';
 
 import { chromium } from 'playwright-core';
 
-import { pageUrl, startServer } from './serve.mjs';
+import { GAME_FILES } from './files.mjs';
+import { pageUrl, startServer } from './test/build-server.mjs';
 import { CHROMIUM, CHROMIUM_ARGS } from './test/play.mjs';
 
 const here = path.dirname(fileURLToPath(import.meta.url));
@@ -136,7 +137,7 @@ if (process.argv[2] === '--idle') {
 
 const kb = (bytes) => `${(bytes / 1024).toFixed(1)} KB`;
 let code = 0;
-for (const name of ['carblast.html', 'carblast.js', 'carblast.wasm', 'carblast.data']) {
+for (const name of GAME_FILES.filter((n) => !n.endsWith('.png') && !n.endsWith('.webmanifest'))) {
   const bytes = await readFile(path.join(folder, name));
   const gz = gzipSync(bytes, { level: 9 }).length;
   if (name !== 'carblast.data') {

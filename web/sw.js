@@ -7,11 +7,13 @@ const VERSION = '@CARBLAST_WEB_VERSION@';
 const CACHE = `carblast-${VERSION}`;
 
 // What the game needs to start, then what the level workshop adds when that
-// part is built (missing files are left out, not an error).
-const GAME = ['carblast.html', 'carblast.js', 'carblast.wasm', 'carblast.data',
-  'level-link.js', 'manifest.webmanifest', 'icon-192.png', 'icon-512.png'];
-const EXTRAS = ['editor.html', 'editor.js', 'carblast-check.js', 'carblast-check.wasm'];
+// part is built (missing files are left out, not an error): web/files.json,
+// written in here by the build.
+const FILES = JSON.parse('@CARBLAST_WEB_FILES@');
+const GAME = [...FILES.game.built, ...FILES.game.copied];
+const EXTRAS = [...FILES.workshop.built, ...FILES.workshop.copied];
 const KNOWN = new Set([...GAME, ...EXTRAS]);
+const PAGE = FILES.page;
 
 // Revalidated with the server, never taken from the HTTP cache as it is.
 const fresh = (name) => new Request(name, { cache: 'no-cache' });
@@ -47,7 +49,7 @@ self.addEventListener('fetch', (event) => {
       !url.pathname.startsWith(scope.pathname)) {
     return;
   }
-  const name = url.pathname.slice(scope.pathname.length) || 'carblast.html';
+  const name = url.pathname.slice(scope.pathname.length) || PAGE;
   if (!KNOWN.has(name)) {
     return;
   }

@@ -3,7 +3,7 @@
 // bytes compressed as a raw DEFLATE stream (no zlib or gzip header) and
 // written in base64url without padding. Both kinds share the codec, its
 // limit and its refusals; only the key and the sentences differ. The game
-// page and the workshop read the same links in the browser (level-link.js);
+// page and the workshop read the same links in the browser (level-link.mjs);
 // carblast-check link and unlink and carblast-replay make and read them here.
 #pragma once
 

@@ -37,8 +37,8 @@ inline constexpr std::array COMMAND_LINE_OPTIONS{
                       "the folder that holds dat/ (default: the current folder)",
                       &CommandLine::data, nullptr},
     CommandLineOption{"--record", nullptr, "FILE",
-                      "write the game's run to FILE when Esc ends it (without it, the last "
-                      "run is kept in $XDG_STATE_HOME/carblast/last.run)",
+                      "write the game's run to FILE when Esc ends it (else\n"
+                      "                    ~/.local/state/carblast/last.run keeps it)",
                       &CommandLine::record, nullptr},
     CommandLineOption{"--help", "-h", nullptr, "this text", nullptr, &CommandLine::help},
     CommandLineOption{"--version", nullptr, nullptr, "the version", nullptr, &CommandLine::version},

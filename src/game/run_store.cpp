@@ -1,7 +1,12 @@
 #include "game/run_store.h"
 
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <system_error>
+#include <vector>
 
 #include "platform/output_file.h"
 
@@ -26,16 +31,21 @@ std::string last_run_path(const char* state_home, const char* home) {
 bool store_run(const std::string& path, std::string_view text, bool make_folders,
                std::string& reason) {
     if (make_folders) {
-        const std::filesystem::path folder = std::filesystem::path(path).parent_path();
+        // Every folder made is its owner's only, as the XDG rules ask of
+        // the folders they name.
+        std::vector<std::filesystem::path> missing;
         std::error_code error;
-        if (!folder.empty() && !std::filesystem::is_directory(folder, error)) {
-            std::filesystem::create_directories(folder, error);
-            if (error) {
-                reason = "cannot make the folder " + folder.string() + ": " + error.message();
+        for (std::filesystem::path folder = std::filesystem::path(path).parent_path();
+             !folder.empty() && folder != folder.root_path() &&
+             !std::filesystem::exists(folder, error);
+             folder = folder.parent_path()) {
+            missing.push_back(folder);
+        }
+        for (auto it = missing.rbegin(); it != missing.rend(); ++it) {
+            if (mkdir(it->c_str(), 0700) != 0 && errno != EEXIST) {
+                reason = "cannot make the folder " + it->string() + ": " + std::strerror(errno);
                 return false;
             }
-            std::filesystem::permissions(folder, std::filesystem::perms::owner_all,
-                                         std::filesystem::perm_options::replace, error);
         }
     }
     return write_output(path, text, reason);

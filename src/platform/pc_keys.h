@@ -5,6 +5,10 @@
 
 #include <cstdint>
 
+// The characters that Esc and Enter type, for the keys' events.
+inline constexpr int32_t CHAR_ESC = 27;
+inline constexpr int32_t CHAR_ENTER = 13;
+
 struct PcKey {
     uint16_t usb_usage;    // USB HID usage on the keyboard page (SDL's scancode numbers)
     const char* dom_code;  // KeyboardEvent.code in a browser, or nullptr for none

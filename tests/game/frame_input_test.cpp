@@ -165,3 +165,27 @@ TEST_F(FrameInputTest, TheRecorderReservesAnHourAndStopsAt24Hours) {
 }
 
 }  // namespace
+
+namespace {
+
+// A level dropped onto the window starts a new game: the run kept is that
+// game's, on the dropped level, from its first frame.
+TEST_F(FrameInputTest, ADroppedLevelStartsANewRun) {
+    start(walled_level());
+    RunRecorder recorder;
+    recorder_start(recorder, "the first level");
+    for (int32_t k = 0; k < 3; ++k) {
+        next_frame();
+    }
+    EXPECT_EQ(recorder.letters.size(), 3U);
+    headless_drop_level("7\n");
+    for (int32_t k = 0; k < 2; ++k) {
+        next_frame();
+    }
+    EXPECT_EQ(recorder.level, "7\n");
+    EXPECT_EQ(recorder.letters, "AA");
+    recorder_finish(game->car, game->projectile);
+    EXPECT_EQ(recorder.end.level_crc32, level_crc32(level_map));
+}
+
+}  // namespace

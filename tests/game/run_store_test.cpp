@@ -48,9 +48,11 @@ TEST(RunStore, ARunIsWrittenWholeAndItsFoldersMadePrivate) {
     std::string reason;
     ASSERT_TRUE(store_run(path.string(), "first", true, reason)) << reason;
     EXPECT_EQ(read_all(path), "first");
-    struct stat info {};
-    ASSERT_EQ(stat(path.parent_path().c_str(), &info), 0);
-    EXPECT_EQ(info.st_mode & 0777, 0700U);
+    for (const auto& folder : {path.parent_path(), path.parent_path().parent_path()}) {
+        struct stat info {};
+        ASSERT_EQ(stat(folder.c_str(), &info), 0);
+        EXPECT_EQ(info.st_mode & 0777, 0700U) << folder;
+    }
     ASSERT_TRUE(store_run(path.string(), "second", true, reason)) << reason;
     EXPECT_EQ(read_all(path), "second");
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(path.parent_path()),
@@ -61,6 +63,10 @@ TEST(RunStore, ARunIsWrittenWholeAndItsFoldersMadePrivate) {
     // reason, and nothing written.
     dir.write("file", "x");
     EXPECT_FALSE(store_run((dir.path() / "file" / "last.run").string(), "run", true, reason));
+    EXPECT_FALSE(reason.empty());
+    reason.clear();
+    EXPECT_FALSE(
+        store_run((dir.path() / "file" / "deeper" / "last.run").string(), "run", true, reason));
     EXPECT_NE(reason.find("cannot make the folder"), std::string::npos) << reason;
     reason.clear();
     EXPECT_FALSE(store_run((dir.path() / "none" / "x.run").string(), "run", false, reason));

@@ -7,13 +7,16 @@
 #include <sys/wait.h>
 #include <zlib.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdio>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <random>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "check_run.h"
 #include "data/data_files.h"
@@ -152,6 +155,137 @@ TEST(LevelLinkTest, DamagedAndOversizedLinksAreRefused) {
         EXPECT_EQ(level_link_decode(c.payload, bytes), c.status) << c.name;
         EXPECT_TRUE(bytes.empty()) << c.name;
         EXPECT_NE(std::string(level_link_message(c.status)).find("link"), std::string::npos);
+    }
+}
+
+// ---- the golden vectors, read by the JavaScript tests too ----------------
+
+struct LinkVectors {
+    std::map<std::string, std::string> sentences;    // kind -> sentence
+    std::vector<std::array<std::string, 3>> accept;  // name, payload, bytes
+    std::vector<std::array<std::string, 3>> refuse;  // name, payload, kind
+    std::vector<std::array<std::string, 2>> paste;   // text, payload
+};
+
+std::vector<std::string> tab_fields(const std::string& line) {
+    std::vector<std::string> fields;
+    size_t start = 0;
+    for (;;) {
+        const size_t tab = line.find('\t', start);
+        fields.push_back(line.substr(start, tab == std::string::npos ? tab : tab - start));
+        if (tab == std::string::npos) {
+            return fields;
+        }
+        start = tab + 1;
+    }
+}
+
+// count copies of byte in stored DEFLATE blocks of 16384 bytes, as zlib
+// writes what it cannot pack.
+std::string stored_deflate(size_t count, char byte) {
+    constexpr size_t BLOCK = 16384;
+    const size_t blocks = std::max<size_t>(1, (count + BLOCK - 1) / BLOCK);
+    std::string out;
+    size_t left = count;
+    for (size_t k = 0; k < blocks; ++k) {
+        const size_t size = std::min(left, BLOCK);
+        left -= size;
+        const char header[] = {static_cast<char>(k + 1 == blocks ? 1 : 0),
+                               static_cast<char>(size & 255U), static_cast<char>(size >> 8),
+                               static_cast<char>(~size & 255U),
+                               static_cast<char>((~size >> 8) & 255U)};
+        out.append(header, sizeof header);
+        out.append(size, byte);
+    }
+    return out;
+}
+
+std::string vector_payload(const std::string& spec) {
+    if (spec.rfind("stored:", 0) != 0) {
+        return spec;
+    }
+    const size_t colon = spec.find(':', 7);
+    return base64url(
+        stored_deflate(std::stoul(spec.substr(7, colon - 7)),
+                       static_cast<char>(std::stoul(spec.substr(colon + 1), nullptr, 16))));
+}
+
+std::string vector_bytes(const std::string& spec) {
+    if (spec.rfind("hex:", 0) == 0) {
+        std::string out;
+        for (size_t k = 4; k + 1 < spec.size(); k += 2) {
+            out += static_cast<char>(std::stoul(spec.substr(k, 2), nullptr, 16));
+        }
+        return out;
+    }
+    if (spec.rfind("repeat:", 0) == 0) {
+        const size_t colon = spec.find(':', 7);
+        return std::string(std::stoul(spec.substr(7, colon - 7)),
+                           static_cast<char>(std::stoul(spec.substr(colon + 1), nullptr, 16)));
+    }
+    if (spec.rfind("file:", 0) == 0) {
+        return read_file(std::string(CARBLAST_SOURCE_DIR) + "/" + spec.substr(5));
+    }
+    ADD_FAILURE() << "unknown bytes " << spec;
+    return {};
+}
+
+LinkVectors link_vectors() {
+    std::istringstream in(
+        read_file(std::string(CARBLAST_SOURCE_DIR) + "/tests/data/level_link_vectors.txt"));
+    LinkVectors v;
+    std::string line;
+    while (std::getline(in, line)) {
+        const std::vector<std::string> f = tab_fields(line);
+        if (f[0] == "sentence" && f.size() == 3) {
+            v.sentences[f[1]] = f[2];
+        } else if (f[0] == "accept" && f.size() == 4) {
+            v.accept.push_back({f[1], vector_payload(f[2]), vector_bytes(f[3])});
+        } else if (f[0] == "refuse" && f.size() == 4) {
+            v.refuse.push_back({f[1], vector_payload(f[2]), f[3]});
+        } else if (f[0] == "paste" && f.size() == 3) {
+            v.paste.push_back({f[1], f[2]});
+        } else {
+            EXPECT_TRUE(f[0].empty() || f[0][0] == '#') << "a vector line not understood: " << line;
+        }
+    }
+    return v;
+}
+
+const char* status_kind(LevelLinkStatus status) {
+    switch (status) {
+        case LEVEL_LINK_NOT_BASE64URL:
+            return "base64";
+        case LEVEL_LINK_NOT_DEFLATE:
+            return "deflate";
+        case LEVEL_LINK_TOO_LARGE:
+            return "large";
+        case LEVEL_LINK_OK:
+        case LEVEL_LINK_NO_MEMORY:
+            break;
+    }
+    return "other";
+}
+
+TEST(LevelLinkTest, TheGoldenVectorsHoldHere) {
+    const LinkVectors v = link_vectors();
+    ASSERT_FALSE(v.accept.empty());
+    ASSERT_FALSE(v.refuse.empty());
+    for (const auto& [name, payload, bytes] : v.accept) {
+        std::string back;
+        ASSERT_EQ(level_link_decode(payload, back), LEVEL_LINK_OK) << name;
+        EXPECT_TRUE(back == bytes) << name;
+        EXPECT_EQ(level_link_decode(encoded(bytes), back), LEVEL_LINK_OK) << name;
+        EXPECT_TRUE(back == bytes) << name;
+    }
+    for (const auto& [name, payload, kind] : v.refuse) {
+        std::string back;
+        const LevelLinkStatus status = level_link_decode(payload, back);
+        EXPECT_EQ(status_kind(status), kind) << name;
+        EXPECT_EQ(level_link_message(status), v.sentences.at(kind)) << name;
+    }
+    for (const auto& [text, payload] : v.paste) {
+        EXPECT_EQ(level_link_payload(text), payload) << text;
     }
 }
 

@@ -1,7 +1,6 @@
 // The browser build played in Debian's headless Chromium as players meet it:
-// a laptop window with keys, auto-repeat and a mouse, a controller, a phone
-// by touch in portrait and landscape, and a second visit with the network
-// off. Every wait counts game frames, never wall time, except where a player
+// a laptop window with keys, auto-repeat and a mouse, and a second visit with
+// the network off (controls.test.mjs: a controller and a phone by touch). Every wait counts game frames, never wall time, except where a player
 // waits for a shot.
 import assert from 'node:assert/strict';
 import { createRequire } from 'node:module';
@@ -13,10 +12,12 @@ import { fileURLToPath } from 'node:url';
 
 import { chromium } from 'playwright-core';
 
-import { PAGE, pageUrl, startServer } from '../serve.mjs';
+import { GAME_FILES, PAGE } from '../files.mjs';
+import { pageUrl, startServer } from './build-server.mjs';
+import { untilTrue } from './pages.mjs';
 import {
   BORDER, BRICK, CAR_BLOCKED_X, CAR_SIZE, CAR_START, CHROMIUM, CHROMIUM_ARGS, FLOOR, at,
-  driveToWall, frames, holdFor, holdKey, isFloor, region, repeatsAndMouse, scoreOf, snapshot,
+  driveToWall, frames, holdKey, isFloor, region, repeatsAndMouse, scoreOf, snapshot,
   untilScoreChanges, untilShown,
 } from './play.mjs';
 
@@ -70,7 +71,7 @@ async function noAxeViolations(page, where) {
   assert.deepEqual(violations, [], `axe-core in ${where}`);
 }
 
-test('a laptop window: large and crisp, keys drive and fire, Esc ends, Play again', async () => {
+test('a laptop window: the picture large, crisp and whole, the page accessible', async () => {
   const { context, page, problems } = await open({ viewport: LAPTOP });
   try {
     const layout = await page.evaluate(() => {
@@ -133,9 +134,15 @@ test('a laptop window: large and crisp, keys drive and fire, Esc ends, Play agai
     assert.ok(crisp.blended <= crisp.edges, `at most one blended pixel per edge: ${JSON.stringify(crisp)}`);
 
     await noAxeViolations(page, 'the laptop layout');
+    assert.deepEqual(problems, []);
+  } finally {
+    await context.close();
+  }
+});
 
-    // A small window: the picture still fits it whole, the key list goes
-    // below, and the keys the game takes do not scroll the page.
+test('a small window: the picture still fits it whole, the key list goes below, and Space does not scroll', async () => {
+  const { context, page, problems } = await open({ viewport: LAPTOP });
+  try {
     await page.setViewportSize({ width: 700, height: 420 });
     await page.waitForFunction(() => canvas.getBoundingClientRect().height <= 420);
     const small = await page.evaluate(() => {
@@ -149,6 +156,15 @@ test('a laptop window: large and crisp, keys drive and fire, Esc ends, Play agai
     await page.setViewportSize(LAPTOP);
     await page.waitForFunction(() => canvas.getBoundingClientRect().height === 768);
 
+    assert.deepEqual(problems, []);
+  } finally {
+    await context.close();
+  }
+});
+
+test('on a laptop the keys drive and turn the car, and a Ctrl tap after seconds of auto-repeat fires at once', async () => {
+  const { context, page, problems } = await open({ viewport: LAPTOP });
+  try {
     const start = await snapshot(page);
     assert.deepEqual(at(start, 0, 1), BORDER, 'the level is drawn in the VGA palette');
     assert.deepEqual(at(start, 13, 1), BRICK);
@@ -189,6 +205,16 @@ test('a laptop window: large and crisp, keys drive and fire, Esc ends, Play agai
       }
     }
 
+    assert.deepEqual(problems, []);
+  } finally {
+    await context.close();
+  }
+});
+
+test('Esc ends the game: the last picture stays, dimmed, nothing runs, and Play again downloads nothing', async () => {
+  const { context, page, problems } = await open({ viewport: LAPTOP });
+  try {
+    const playing = await snapshot(page);
     // Esc: the last picture, with the score, stays, dimmed.
     await page.keyboard.down('Escape');
     await page.waitForFunction(() => Module.ended, null, { polling: 5, timeout: 5_000 });
@@ -204,8 +230,13 @@ test('a laptop window: large and crisp, keys drive and fire, Esc ends, Play agai
     assert.ok(end.dimmed, 'the last picture stays, dimmed');
     assert.match(end.message, /The game has ended/);
     assert.equal(end.focus, 'again');
-    assert.equal(scoreOf(await snapshot(page)), scoreOf(afterShot), 'the final score is still shown');
-    await page.waitForTimeout(300);
+    assert.equal(scoreOf(await snapshot(page)), scoreOf(playing), 'the final score is still shown');
+    // Twenty of the browser's own frames later, no game frame has come.
+    await page.evaluate(() => new Promise((resolve) => {
+      let n = 0;
+      const tick = () => (++n >= 20 ? resolve() : requestAnimationFrame(tick));
+      requestAnimationFrame(tick);
+    }));
     assert.equal(await frames(page), end.frames, 'nothing runs once the game has ended');
 
     // Play again: the offline copy serves every file, nothing is downloaded.
@@ -229,8 +260,7 @@ test('a laptop window: large and crisp, keys drive and fire, Esc ends, Play agai
 test('after one visit the game starts offline, and a new build comes with the next visit', async () => {
   // A copy of the build that can be changed as a new build would change it.
   const copy = await mkdtemp(path.join(os.tmpdir(), 'carblast-web-'));
-  for (const name of ['carblast.html', 'carblast.js', 'carblast.wasm', 'carblast.data', 'sw.js',
-    'level-link.js', 'manifest.webmanifest', 'icon-192.png', 'icon-512.png']) {
+  for (const name of [...GAME_FILES, 'sw.js']) {
     await copyFile(path.join(buildDir, name), path.join(copy, name));
   }
   const copyServer = await startServer(copy);
@@ -249,15 +279,11 @@ test('after one visit the game starts offline, and a new build comes with the ne
     await writeFile(path.join(copy, 'sw.js'), worker.replace(/const VERSION = '[^']*'/, "const VERSION = 'rebuilt'"));
     await page.reload();
     // The new worker has installed its cache, taken over and dropped the old one.
-    const replaced = async () => page.evaluate(async () => {
+    await untilTrue(page, async () => {
       const registration = await navigator.serviceWorker.getRegistration();
       return (await caches.keys()).join() === 'carblast-rebuilt' && Boolean(registration?.active) &&
         !registration.installing && !registration.waiting;
     });
-    for (let tries = 0; !(await replaced()); ++tries) {
-      assert.ok(tries < 200, 'the new service worker took over within 10 s');
-      await page.waitForTimeout(50);
-    }
     await page.reload();
     assert.equal(await page.title(), 'carblast, rebuilt', 'the visit after a rebuild shows the new build');
 
@@ -273,157 +299,6 @@ test('after one visit the game starts offline, and a new build comes with the ne
   }
 });
 
-test('a controller drives, fires on release and ends the game with Start', async () => {
-  // A scripted standard controller: scriptedPad.pressed holds button numbers.
-  const init = () => {
-    const buttons = () => Array.from({ length: 17 }, (_, i) => {
-      const pressed = window.scriptedPad.pressed.includes(i);
-      return { pressed, touched: pressed, value: pressed ? 1 : 0 };
-    });
-    window.scriptedPad = { pressed: [], connected: true };
-    navigator.getGamepads = () => [window.scriptedPad.connected ? {
-      id: 'scripted', index: 0, connected: true, mapping: 'standard', timestamp: performance.now(),
-      axes: [0, 0, 0, 0], buttons: buttons(),
-    } : null, null, null, null];
-  };
-  const { context, page, problems } = await open({ viewport: LAPTOP }, init);
-  try {
-    const hold = (button) => async (count) => holdFor(page,
-      () => page.evaluate((b) => window.scriptedPad.pressed.push(b), button),
-      () => page.evaluate(() => { window.scriptedPad.pressed = []; }), count);
-    const start = await snapshot(page);
-    await driveToWall(page, (what, count) => hold(what === 'down' ? 13 : 15)(count));
-    const facing = await snapshot(page);
-    assert.notDeepEqual(facing.status, start.status, 'the D-pad moved the car');
-    for (let x = CAR_START.x; x < CAR_BLOCKED_X; ++x) {
-      assert.ok(isFloor(at(facing, x, 1)), `the car has left cell (${x}, 1)`);
-    }
-
-    // Button A: pressing does nothing yet, releasing fires.
-    await hold(0)(3);
-    assert.ok((await untilScoreChanges(page, scoreOf(facing), 10)) !== null, 'releasing A fired');
-
-    // Unplugged while Down is held: the car stops.
-    await page.evaluate(() => window.scriptedPad.pressed.push(13));
-    const rolling = await frames(page);
-    await untilShown(page, rolling + 2);
-    await page.evaluate(() => { window.scriptedPad.connected = false; });
-    const unplugged = await frames(page);
-    await untilShown(page, unplugged + 2);
-    const stopped = await snapshot(page);
-    await untilShown(page, unplugged + 6);
-    assert.deepEqual((await snapshot(page)).status, stopped.status, 'unplugging released Down');
-
-    await page.evaluate(() => { window.scriptedPad.pressed = [9]; window.scriptedPad.connected = true; });
-    await page.waitForFunction(() => Module.ended, null, { polling: 5, timeout: 5_000 });
-    assert.equal(await page.evaluate(() => Module.exitCode), 0);
-    assert.deepEqual(problems, []);
-  } finally {
-    await context.close();
-  }
-});
-
-// Touches through the browser's touch input, several fingers at once.
-class Fingers {
-  constructor(session) {
-    this.session = session;
-    this.points = new Map();
-  }
-
-  async send(type) {
-    const touchPoints = [...this.points].map(([id, p]) => ({ id, x: p.x, y: p.y }));
-    await this.session.send('Input.dispatchTouchEvent', { type, touchPoints });
-  }
-
-  async down(id, point) {
-    this.points.set(id, point);
-    await this.send('touchStart');
-  }
-
-  async move(id, point) {
-    this.points.set(id, point);
-    await this.send('touchMove');
-  }
-
-  // This Chromium lifts the fingers that a touchEnd lists.
-  async up(id) {
-    const point = this.points.get(id);
-    this.points.delete(id);
-    await this.session.send('Input.dispatchTouchEvent', {
-      type: 'touchEnd', touchPoints: [{ id, x: point.x, y: point.y }],
-    });
-  }
-}
-
-const middle = (box) => ({ x: box.x + box.width / 2, y: box.y + box.height / 2 });
-
-for (const [name, viewport] of [['portrait', { width: 390, height: 844 }],
-  ['landscape', { width: 844, height: 390 }]]) {
-  test(`a phone in ${name}, by touch only`, async () => {
-    const { context, page, problems } = await open({ viewport, hasTouch: true, isMobile: true });
-    try {
-      const box = async (selector) => page.locator(selector).boundingBox();
-      const picture = await box('#canvas');
-      const pad = await box('#pad');
-      const fire = await box('#fire');
-      assert.ok(pad && fire, 'the touch controls show');
-      if (name === 'portrait') {
-        assert.ok(picture.width >= 0.9 * viewport.width, `picture ${picture.width} px wide`);
-        assert.ok(pad.y >= picture.y + picture.height && fire.y >= picture.y + picture.height,
-          'the controls are below the picture');
-      } else {
-        assert.ok(pad.x + pad.width <= picture.x && fire.x >= picture.x + picture.width,
-          'the controls are beside the picture');
-      }
-      for (const part of [picture, pad, fire]) {
-        assert.ok(part.y + part.height <= viewport.height, 'the picture and controls fit the screen');
-      }
-      await noAxeViolations(page, `the phone in ${name}`);
-
-      const fingers = new Fingers(await context.newCDPSession(page));
-      const arrow = {
-        up: middle(await box('#pad-up')), down: middle(await box('#pad-down')),
-        right: middle(await box('#pad-right')), left: middle(await box('#pad-left')),
-      };
-      const start = await snapshot(page);
-      // Down held for 1.2 s, the finger sliding in from Up (a moment of Up
-      // drives west a little at most; Down then drives to the wall).
-      await holdFor(page, async () => {
-        await fingers.down(1, arrow.up);
-        await fingers.move(1, arrow.down);
-      }, () => fingers.up(1), 12);
-      await driveToWall(page, async (what, count) => (what === 'down' ? frames(page)
-        : holdFor(page, () => fingers.down(1, arrow[what]), () => fingers.up(1), count)));
-      const facing = await snapshot(page);
-      assert.notDeepEqual(facing.status, start.status, 'the pad moved the car');
-      assert.ok(isFloor(at(facing, CAR_START.x, 1)), 'the car has left its start');
-
-      // One finger holds Up against the wall while another taps Fire.
-      await fingers.down(1, arrow.up);
-      await fingers.down(2, middle(fire));
-      await page.waitForTimeout(50);
-      await fingers.up(2);
-      const delay = await untilScoreChanges(page, scoreOf(facing), 10);
-      await fingers.up(1);
-      assert.ok(delay !== null, 'lifting Fire fired');
-
-      // Quit asks first.
-      await page.tap('#quit');
-      await page.tap('#quit-no');
-      const still = await frames(page);
-      await untilShown(page, still + 3);
-      assert.equal(await page.evaluate(() => Module.ended), false, 'Keep playing keeps playing');
-      await page.tap('#quit');
-      await page.tap('#quit-yes');
-      await page.waitForFunction(() => Module.ended, null, { polling: 5, timeout: 5_000 });
-      const scroll = await page.evaluate(() => [window.scrollX, window.scrollY, visualViewport.scale]);
-      assert.deepEqual(scroll, [0, 0, 1], 'the touches neither scrolled nor zoomed');
-      assert.deepEqual(problems, []);
-    } finally {
-      await context.close();
-    }
-  });
-}
 
 test('failures are told in a player\'s words', async () => {
   const context = await browser.newContext({ viewport: LAPTOP });

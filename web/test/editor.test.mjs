@@ -7,7 +7,6 @@
 // facing west, and columns 1 to 12 of rows 1 to 5 are floor.
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
-import { existsSync } from 'node:fs';
 import { mkdtemp, readFile, rm, stat, writeFile } from 'node:fs/promises';
 import os from 'node:os';
 import path from 'node:path';
@@ -17,13 +16,15 @@ import { deflateRawSync } from 'node:zlib';
 
 import { chromium } from 'playwright-core';
 
-import { pageUrl, startServer } from '../serve.mjs';
+import { ALL_FILES } from '../files.mjs';
+import { pageUrl, startServer } from './build-server.mjs';
 import * as play from './play.mjs';
+import { linkVectors } from './vectors.mjs';
 
 const here = path.dirname(fileURLToPath(import.meta.url));
 const root = path.resolve(here, '..', '..');
 const buildDir = path.join(root, 'build', 'web');
-// The desktop tool, when a build of it is there (make test builds it first).
+// The desktop tool: make test-web builds it first, and the checks below always run.
 const CHECK = path.join(root, 'build', 'dev', 'carblast-check');
 const SCREENSHOT = process.env.CARBLAST_WORKSHOP_PNG;
 
@@ -33,11 +34,8 @@ const H = play.MAP_H;
 const FLOOR = play.FLOOR;
 const RED = [170, 0, 0]; // palette colour 4
 const WALL_X = 8; // the wall painted across the car's way east, rows 1 to 5
-const SENTENCES = {
-  base64: 'This level link is damaged: it holds characters a level link never has, or it was cut short.',
-  deflate: 'This level link is damaged: its level cannot be unpacked.',
-  large: 'This level link unpacks to more than 1 MiB, far more than any level, so it is not opened.',
-};
+// The sentences of refused links, from the golden vectors both codecs' tests read.
+const SENTENCES = linkVectors().sentences;
 
 let server;
 let base;
@@ -80,7 +78,9 @@ async function drag(from, to) {
   await page.mouse.up();
 }
 
-const cells = () => page.evaluate(() => window.workshop.cells());
+// The grid as the game reads it, from the workshop's own document module.
+const cellsOf = (p) => p.evaluate(() => import('./doc.mjs').then((m) => m.cells()));
+const cells = () => cellsOf(page);
 const findingTexts = () => page.locator('#findings button').allTextContents();
 
 // ---- the game page (its Module counts frames) ----------------------------
@@ -92,11 +92,14 @@ const gameCells = async () => (await play.snapshot(page)).cells;
 const colourAt = (shot, x, y) => shot[y * W + x];
 
 before(async () => {
-  for (const name of ['editor.html', 'editor.js', 'level-link.js', 'carblast-check.js', 'carblast-check.wasm', 'carblast.html']) {
+  for (const name of ALL_FILES) {
     await stat(path.join(buildDir, name)).catch(() => {
       throw new Error(`${path.join(buildDir, name)} is missing: build it with "make web"`);
     });
   }
+  await stat(CHECK).catch(() => {
+    throw new Error(`${CHECK} is missing: build it with "make test-web"`);
+  });
   shipped = (await readFile(path.join(root, 'dat', 'map', 'lev1.dat'), 'utf8')).trimEnd().split(/[\n,]/).map(Number);
   server = await startServer(buildDir);
   base = pageUrl(server);
@@ -130,9 +133,26 @@ after(async () => {
   }
 });
 
+// The README's picture (CARBLAST_WORKSHOP_PNG): the wall, and one finding
+// chosen; the level is left as it was.
+async function takeScreenshot(painted) {
+  await page.click('#palette button:has-text("invisible wall")');
+  await page.click('[data-tool="pencil"]');
+  await drag([30, 14], [30, 14]);
+  await page.click('#findings button >> nth=0');
+  const hover = await cellPoint(WALL_X, 3);
+  await page.mouse.move(hover.x, hover.y);
+  const grid = await page.locator('#grid').boundingBox();
+  await page.screenshot({ path: SCREENSHOT, clip: { x: 0, y: 0, width: 1400, height: Math.ceil(grid.y + grid.height + 8) } });
+  await page.keyboard.press('Control+z');
+  await page.click('#palette button:has-text("wall: red")');
+  assert.deepEqual(await cells(), painted);
+}
+
 test('a wall painted across the car\'s way stops the car in the game, and a shot blasts it', async () => {
   await openEditor();
   await page.evaluate(() => localStorage.clear());
+  await page.click('#new');
   await page.click('#shipped');
   assert.deepEqual(await cells(), shipped, 'the workshop starts from the shipped level');
 
@@ -154,18 +174,8 @@ test('a wall painted across the car\'s way stops the car in the game, and a shot
   await page.keyboard.press('Control+Shift+Z');
   assert.deepEqual(await cells(), painted);
 
-  // The README's picture: the wall, and one finding chosen.
   if (SCREENSHOT) {
-    await page.click('#palette button:has-text("invisible wall")');
-    await page.click('[data-tool="pencil"]');
-    await drag([30, 14], [30, 14]);
-    await page.click('#findings button >> nth=0');
-    const hover = await cellPoint(WALL_X, 3);
-    await page.mouse.move(hover.x, hover.y);
-    await page.screenshot({ path: SCREENSHOT, clip: { x: 140, y: 0, width: 1120, height: 840 } });
-    await page.keyboard.press('Control+z');
-    await page.click('#palette button:has-text("wall: red")');
-    assert.deepEqual(await cells(), painted);
+    await takeScreenshot(painted);
   }
 
   await Promise.all([page.waitForURL(/carblast\.html#level=/), page.click('#play')]);
@@ -215,8 +225,8 @@ test('Save downloads lev1.dat in the shipped layout, which lint --strict accepts
   assert.equal(saved, expected);
   assert.equal(saved.split('\n').length, 61, '60 lines, each ending in LF');
   assert.equal(await page.locator('#lint-summary').textContent(),
-    'no findings: carblast-check lint --strict accepts this level.');
-  if (existsSync(CHECK)) {
+    'no findings: the game reads this level exactly as it is drawn.');
+  {
     const file = path.join(userDataDir, 'lev1.dat');
     await writeFile(file, saved);
     execFileSync(CHECK, ['lint', '--strict', file]); // throws on a non-zero exit
@@ -251,7 +261,7 @@ test('a link round trip: editor, game page, Back, the same cells; carblast-check
   const link = await page.locator('#share-link').inputValue();
   assert.match(link, /^http:\/\/127\.0\.0\.1:\d+\/carblast\.html#level=[A-Za-z0-9_-]+$/);
   assert.equal(await page.evaluate(() => navigator.clipboard.readText()), link, 'the link is on the clipboard');
-  if (existsSync(CHECK)) {
+  {
     const back = path.join(userDataDir, 'from-link.dat');
     execFileSync(CHECK, ['unlink', link, '-o', back]);
     assert.equal(await readFile(back, 'utf8'), levelText(made), 'carblast-check unlink gives the level back');
@@ -266,7 +276,7 @@ test('a link round trip: editor, game page, Back, the same cells; carblast-check
   assert.deepEqual(await cells(), made);
 
   // A link made by carblast-check from a file plays in the page too.
-  if (existsSync(CHECK)) {
+  {
     const file = path.join(userDataDir, 'made.dat');
     await writeFile(file, levelText(made.map((v, k) => (k === 22 * W + 35 ? 14 : v))));
     const fromTool = execFileSync(CHECK, ['link', file, '--base', `${base}carblast.html`], { encoding: 'utf8' }).trim();
@@ -274,7 +284,9 @@ test('a link round trip: editor, game page, Back, the same cells; carblast-check
     await untilShown(3);
     assert.deepEqual(colourAt(await gameCells(), 35, 22), [255, 255, 85], 'a carblast-check link plays');
     assert.equal(await page.locator('#level-back').count(), 0, 'no Back link for a level from elsewhere');
-    assert.equal(await page.locator('#make-level').getAttribute('href'), 'editor.html');
+    // "Edit this level" carries the level being played to the workshop.
+    assert.equal(await page.locator('#make-level').textContent(), 'Edit this level');
+    assert.equal(await page.locator('#make-level').getAttribute('href'), `editor.html${new URL(fromTool).hash}`);
   }
   assert.deepEqual(problems, []);
 });
@@ -314,14 +326,14 @@ test('a finger on a phone and a pen paint too', async () => {
   const box = await phone.locator('#grid').boundingBox();
   assert.ok(box.width <= 390, 'the grid fits the phone\'s width');
   const point = (x, y) => ({ x: box.x + ((x + 0.5) * box.width) / W, y: box.y + ((y + 0.5) * box.height) / H });
-  const before = await phone.evaluate(() => window.workshop.cells());
+  const before = await cellsOf(phone);
   const scroll = await phone.evaluate(() => window.scrollY);
   await cdp.send('Input.dispatchTouchEvent', { type: 'touchStart', touchPoints: [point(20, 30)] });
   for (const x of [22, 25, 28, 30]) {
     await cdp.send('Input.dispatchTouchEvent', { type: 'touchMove', touchPoints: [point(x, 30)] });
   }
   await cdp.send('Input.dispatchTouchEvent', { type: 'touchEnd', touchPoints: [] });
-  let after = await phone.evaluate(() => window.workshop.cells());
+  let after = await cellsOf(phone);
   for (let x = 20; x <= 30; ++x) {
     assert.equal(after[30 * W + x], 14, `the finger painted (${x}, 30)`);
   }
@@ -331,7 +343,7 @@ test('a finger on a phone and a pen paint too', async () => {
   for (const [type, x] of [['mousePressed', 20], ['mouseMoved', 25], ['mouseReleased', 25]]) {
     await cdp.send('Input.dispatchMouseEvent', { type, ...point(x, 40), button: 'left', buttons: type === 'mouseReleased' ? 0 : 1, clickCount: 1, pointerType: 'pen' });
   }
-  after = await phone.evaluate(() => window.workshop.cells());
+  after = await cellsOf(phone);
   for (let x = 20; x <= 25; ++x) {
     assert.equal(after[40 * W + x], 14, `the pen painted (${x}, 40)`);
   }

@@ -135,7 +135,7 @@ export async function untilScoreChanges(page, before, maxFrames) {
     if (shot.frame > first + maxFrames) {
       return null;
     }
-    await page.waitForTimeout(10);
+    await untilShown(page, shot.frame + 1);
   }
 }
 

@@ -5,12 +5,16 @@
 #include <array>
 #include <cstdint>
 
+#include "platform/input.h"
+#include "platform/pc_keys.h"
+
 // The keys a controller can hold, as bits of a mask: bit i is the key with
 // scan code PAD_KEY_CODES[i].
-inline constexpr std::array<int32_t, 6> PAD_KEY_CODES = {72, 80, 75, 77, 29, 1};
+inline constexpr std::array<int32_t, 6> PAD_KEY_CODES = {KEY_UP,    KEY_DOWN, KEY_LEFT,
+                                                         KEY_RIGHT, KEY_CTRL, KEY_ESC};
 // The character a key types when a controller presses it: Esc types 27, as
 // the key does; the others type none.
-inline constexpr std::array<int32_t, 6> PAD_KEY_CHARS = {0, 0, 0, 0, 0, 27};
+inline constexpr std::array<int32_t, 6> PAD_KEY_CHARS = {0, 0, 0, 0, 0, CHAR_ESC};
 
 // How far the left stick must leave its centre, out of 32767, before it
 // counts as an arrow: about a third of its travel, so that a worn stick

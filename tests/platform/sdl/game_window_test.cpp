@@ -22,6 +22,7 @@
 #include "data/level_map.h"
 #include "data/run_file.h"
 #include "data/sprite_set.h"
+#include "game/command_line.h"
 #include "platform/text_font.h"
 #include "platform/vga_palette.h"
 #include "x_fixture.h"
@@ -560,9 +561,7 @@ TEST_F(LevelWindow, WhatCannotBeUsedEndsBeforeAnyWindowWithOneSentence) {
          2,
          std::string("carblast: ") + level_link_message(LEVEL_LINK_NOT_DEFLATE) + "\n"},
         {{"--data", "nowhere"}, 2, "carblast: --data nowhere: no such folder\n"},
-        {{"--bogus"},
-         64,
-         "carblast: unknown option '--bogus'\nusage: carblast [--data DIR] [LEVEL]\n"},
+        {{"--bogus"}, 64, "carblast: unknown option '--bogus'\n" + command_line_usage()},
     };
     for (const auto& c : cases) {
         std::vector<std::string> argv{"/usr/bin/env", "-C", dir, "DISPLAY=", CARBLAST_GAME};

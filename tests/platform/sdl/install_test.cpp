@@ -15,6 +15,7 @@
 
 #include "carblast_version.h"
 #include "data/level_map.h"
+#include "game/command_line.h"
 #include "platform/vga_palette.h"
 #include "x_fixture.h"
 
@@ -104,7 +105,8 @@ class Installed : public xh::XTest {
             std::string starts;
         } cases[] = {
             {command_dir + "/carblast", "--version", "carblast " CARBLAST_VERSION "\n"},
-            {command_dir + "/carblast", "--help", "usage: carblast [--data DIR] [LEVEL]\n"},
+            // The usage as the parser's table makes it.
+            {command_dir + "/carblast", "--help", command_line_usage()},
             {"bin/carblast-check", "--version", "carblast-check " CARBLAST_VERSION "\n"},
             {"bin/carblast-replay", "--version", "carblast-replay " CARBLAST_VERSION "\n"},
         };

@@ -3,6 +3,8 @@
 // controller holds.
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <sstream>
 #include <string>
 
 #include "platform/sdl/keymap.h"
@@ -12,35 +14,34 @@
 
 namespace {
 
-TEST(FitPicture, TheLargestFourByThreeRectangleCentred) {
-    struct Case {
-        int32_t out_w, out_h;
-        PictureRect want;
-    };
-    const Case cases[] = {
-        {640, 480, {0, 0, 640, 480}},
-        {1279, 959, {0, 0, 1278, 959}},  // just short of factor 2: 1.998
-        {1280, 960, {0, 0, 1280, 960}},
-        {1366, 768, {171, 0, 1024, 768}},  // a laptop: the height decides
-        {1280, 800, {107, 0, 1066, 800}},
-        {1920, 1080, {240, 0, 1440, 1080}},
-        {2560, 1600, {213, 0, 2133, 1600}},  // a HiDPI output
-        {3840, 2160, {480, 0, 2880, 2160}},
-        {700, 1000, {0, 237, 700, 525}},  // tall: the width decides
-        {639, 480, {0, 0, 639, 479}},     // rounded down
-        {320, 480, {0, 120, 320, 240}},
-        {1000, 240, {340, 0, 320, 240}},
-        {1, 1, {0, 0, 1, 0}},
-        {0, 480, {0, 0, 0, 0}},  // minimised: nothing to draw
-        {640, -1, {0, 0, 0, 0}},
-    };
-    for (const Case& c : cases) {
-        const PictureRect got = fit_picture(c.out_w, c.out_h);
-        EXPECT_EQ(got.x, c.want.x) << c.out_w << "x" << c.out_h;
-        EXPECT_EQ(got.y, c.want.y) << c.out_w << "x" << c.out_h;
-        EXPECT_EQ(got.w, c.want.w) << c.out_w << "x" << c.out_h;
-        EXPECT_EQ(got.h, c.want.h) << c.out_w << "x" << c.out_h;
+// The cases live in a table that the browser page's layout tests read too.
+TEST(FitPicture, TheLargestFourByThreeRectangleCentredAndItsEnlargement) {
+    std::ifstream table(std::string(CARBLAST_SOURCE_DIR) + "/tests/data/picture_fit_cases.txt");
+    ASSERT_TRUE(table.good());
+    std::string line;
+    int32_t cases = 0;
+    while (std::getline(table, line)) {
+        if (line.empty() || line[0] == '#') {
+            continue;
+        }
+        std::istringstream fields(line);
+        int32_t out_w = 0, out_h = 0, whole = 0;
+        PictureRect want{};
+        PictureScale want_scale{};
+        ASSERT_TRUE(fields >> out_w >> out_h >> want.x >> want.y >> want.w >> want.h >>
+                    want_scale.factor >> whole)
+            << line;
+        const PictureRect got = fit_picture(out_w, out_h);
+        EXPECT_EQ(got.x, want.x) << line;
+        EXPECT_EQ(got.y, want.y) << line;
+        EXPECT_EQ(got.w, want.w) << line;
+        EXPECT_EQ(got.h, want.h) << line;
+        const PictureScale scale = picture_scale(got);
+        EXPECT_EQ(scale.factor, want_scale.factor) << line;
+        EXPECT_EQ(scale.whole, whole != 0) << line;
+        ++cases;
     }
+    EXPECT_GT(cases, 10);
 }
 
 TEST(FitPicture, WholeFactorsByNearestNeighbourOtherwiseFromTheNextFactorUp) {

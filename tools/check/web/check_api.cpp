@@ -1,6 +1,6 @@
 // carblast-check compiled for the browser: what the workshop page asks of the
 // game's own reader and of lint, as plain C functions on bytes in the
-// module's memory. editor.js calls them through cwrap; nothing here knows
+// module's memory. web/checker.mjs calls them through cwrap; nothing here knows
 // about pages.
 //
 // Every function is called from the page's one thread, one at a time.
@@ -11,8 +11,10 @@
 #include <cstdio>
 #include <string>
 
+#include "data/digit_font.h"
 #include "data/level_map.h"
 #include "data/number_list.h"
+#include "display/status_line.h"
 #include "game/car.h"
 #include "game/frame_loop.h"
 #include "lint_file.h"
@@ -52,11 +54,32 @@ EMSCRIPTEN_KEEPALIVE const unsigned char* check_palette() {
     return rgb;
 }
 
-// The car's start cell (its footprint's top-left) and edge, and the cell
-// where the score's first digit is drawn: x, y, car edge, score x, score y.
+// The game's layout facts the workshop shows, in this order: the grid's
+// width and height in cells, the car's start cell (its footprint's top-left)
+// and edge, the cell of the score's first digit, the score's digits at most
+// (every cell blasted: 4800 has 4) and a digit's edge, and the cells the
+// status line covers on the top row.
 EMSCRIPTEN_KEEPALIVE const int32_t* check_layout() {
-    static int32_t layout[5] = {CAR_START.x, CAR_START.y, CAR_SIZE, SCORE_X, SCORE_Y};
+    constexpr int32_t SCORE_DIGITS = MAP_W * MAP_H >= 1000 ? 4 : 3;
+    static_assert(MAP_W * MAP_H < 10000, "the score's digits follow the grid's size");
+    static int32_t layout[] = {MAP_W,   MAP_H,   CAR_START.x,  CAR_START.y, CAR_SIZE,
+                               SCORE_X, SCORE_Y, SCORE_DIGITS, GLYPH_EDGE,  STATUS_LINE_CELLS};
     return layout;
+}
+
+// The level file the game writes for the 4800 cells at cells, row by row
+// (cell (x, y) at y * 80 + x): its own writer, 60 lines of 80 numbers. The
+// text stays valid until the next call.
+EMSCRIPTEN_KEEPALIVE const char* check_level_text(const int32_t* cells) {
+    static LevelMap level;
+    static std::string text;
+    for (int32_t y = 0; y < MAP_H; ++y) {
+        for (int32_t x = 0; x < MAP_W; ++x) {
+            level_cell(level, x, y) = cells[y * MAP_W + x];
+        }
+    }
+    text = level_file_text(level);
+    return text.c_str();
 }
 
 // Reads size bytes at data as the game reads dat/map/lev1.dat at start-up:
@@ -93,12 +116,14 @@ EMSCRIPTEN_KEEPALIVE const char* check_lint_level(const unsigned char* data, int
     if (file != nullptr && std::fclose(file) != 0) {
         written = false;
     }
+    // The scratch file lives in the module's memory; one left behind is
+    // written over by the next call.
     if (!written) {
-        std::remove(LINT_PATH);
+        (void)std::remove(LINT_PATH);
         return "-1\t-1\n";
     }
     const LintResult result = lint_file(LINT_PATH, LINT_LEVEL, LINT_ANY_SPRITE);
-    std::remove(LINT_PATH);
+    (void)std::remove(LINT_PATH);
     report = std::to_string(result.errors) + "\t" + std::to_string(result.warnings) + "\n";
     for (const LintFinding& finding : result.findings) {
         report += std::to_string(finding.line) + "\t" + std::to_string(finding.column) + "\t" +

@@ -1,0 +1,16 @@
+# Reading web/files.json, the one list of the browser build's files.
+#   carblast_web_files(<files.json> <game|workshop> <built|copied> <out variable>)
+# sets the variable to that list of file names.
+function(carblast_web_files manifest part kind out)
+  file(READ ${manifest} json)
+  string(JSON count LENGTH "${json}" ${part} ${kind})
+  set(names)
+  if(count GREATER 0)
+    math(EXPR last "${count} - 1")
+    foreach(k RANGE ${last})
+      string(JSON name GET "${json}" ${part} ${kind} ${k})
+      list(APPEND names ${name})
+    endforeach()
+  endif()
+  set(${out} ${names} PARENT_SCOPE)
+endfunction()

@@ -1,0 +1,95 @@
+// Web backend, program and clock: the game's sleeps (each a return to the
+// browser through Asyncify), its end, and the clock.
+//
+// The browser runs everything on one thread. The game's blocking frame loop
+// runs as written: every sleep goes through emscripten_sleep, which Asyncify
+// turns into a return to the browser's event loop and a resumption later.
+// While the game sleeps, the browser runs the key, pointer and touch
+// handlers. They only record key states and queue events, so nothing
+// re-enters the game. Every sleep lasts one 10 ms refresh period at least,
+// and each wake-up first runs the refresh. The game always sleeps between
+// frames, so the refresh keeps its pace with no timer of its own, and an
+// idle page wakes 100 times a second, no more.
+#include <emscripten.h>
+
+#include <cstdio>
+#include <string>
+
+#include "platform/clock.h"
+#include "platform/input.h"
+#include "platform/level_drop.h"
+#include "platform/program.h"
+#include "platform/web/web_page.h"
+#include "platform/web/web_state.h"
+
+// ---- level services ----
+
+// The page has no title of its own to set and takes no drops: a level comes
+// in the page's address (see the game page).
+void set_level_title(const char* /*name*/) {}
+
+bool take_dropped_level(std::string& /*bytes*/) {
+    return false;
+}
+
+// ---- clock and program services ----
+
+double clock_seconds() {
+    return emscripten_get_now() / 1000.0;
+}
+
+// Departure: a sleep lasts at least one refresh period (10 ms), and ends
+// with a refresh. The game sleeps 1 ms at a time between frames; in a page
+// each sleep is a timer task (the browser makes it 4 ms at best), and those
+// 250 wake-ups a second, beside a 10 ms refresh timer, were most of what an
+// idle page cost. Nothing the game reads but the clock changes between two
+// refreshes, and a frame that starts up to 10 ms late does not shift the
+// next, whose planned time advances from its own.
+void sleep_ms(int32_t ms, int32_t /*kind*/) {
+    if (ms > 0) {
+        emscripten_sleep(static_cast<unsigned>(ms < WEB_REFRESH_MS ? WEB_REFRESH_MS : ms));
+        if (web_state().open) {
+            web_refresh();
+        }
+    }
+}
+
+void wait_key(int32_t ms) {
+    Web& w = web_state();
+    int32_t waited = 0;
+    while (!w.keys.typed) {
+        if (ms >= 0 && waited >= ms) {
+            return;
+        }
+        emscripten_sleep(static_cast<unsigned>(WEB_REFRESH_MS));
+        waited += WEB_REFRESH_MS;
+        if (w.open) {
+            web_refresh();
+        }
+    }
+    w.keys.typed = false;
+}
+
+void end_program(int32_t code) {
+    Web& w = web_state();
+    if (w.open) {
+        // The last picture, with the final score, stays on the page.
+        if (w.lock_depth == 0 && w.dirty_first >= 0) {
+            web_show_changed_rows(w);
+        }
+        web_set_handlers(false);
+        w.open = false;
+    }
+    // A page cannot close itself: it dims the picture and offers to play again.
+    web_game_ended(code);
+    // Whatever the game printed goes to the console; nothing is left to tell
+    // if that fails.
+    (void)std::fflush(nullptr);
+    // Stops the runtime for good: no handler or timer enters the game again.
+    emscripten_force_exit(code);
+}
+
+void platform_run(void (*game_entry)()) {
+    game_entry();
+    end_program(0);
+}

@@ -1,0 +1,307 @@
+// The level workshop: paint a level on the 80 x 60 grid, check it with the
+// game's own lint, save it as lev1.dat, play it in the game page at once and
+// share it as a level link. The grid is always what the game would read:
+// files and links go through the game's own reader (checker.mjs), and Save
+// writes with the game's own writer. This module wires the page together.
+import { startChecker } from './checker.mjs';
+import { doc } from './doc.mjs';
+import { createDrawing } from './drawing.mjs';
+import { markFromEditor } from './game-level.mjs';
+import { setUpGridInput } from './grid-input.mjs';
+import { createKeeper } from './keeping.mjs';
+import { setUpArrivals } from './arrivals.mjs';
+import * as LevelLink from './level-link.mjs';
+import { buildPalette, showChoice, showFindings, showRecent } from './panels.mjs';
+import { newLevel } from './shapes.mjs';
+import { BORDER_WALL, FLOOR, meaning } from './words.mjs';
+
+const $ = (id) => document.getElementById(id);
+const canvas = $('grid');
+let checker = null;
+let render = () => {};
+
+function say(text, refused = false) {
+  $('message').textContent = text;
+  $('message').classList.toggle('refused', refused);
+}
+
+const keeper = createKeeper({
+  otherTab: () => {
+    $('tabs-note').hidden = false;
+  },
+  cannotKeep: () => say('This browser cannot keep your level (its storage is full or turned off): ' +
+    'use Save to keep it in a file.', true),
+});
+
+const levelText = () => checker.levelText(doc.grid);
+const levelBytes = () => new TextEncoder().encode(levelText());
+
+function relint() {
+  doc.lint = checker.lint(doc.sourceBytes ?? levelBytes());
+  doc.selected = -1;
+  showFindings(checker.W, checker.H, render);
+  render();
+}
+
+function updateHistoryButtons() {
+  $('undo').disabled = !doc.history.canUndo;
+  $('redo').disabled = !doc.history.canRedo;
+}
+
+// After every change of the grid: kept, linted, the Share box brought up to
+// date.
+function edited() {
+  doc.sourceBytes = null;
+  keeper.keep(levelText());
+  relint();
+  updateHistoryButtons();
+  refreshShare();
+}
+
+function committed(before) {
+  doc.history.record(before);
+  edited();
+}
+
+function undoOrRedo(which) {
+  const grid = doc.history[which](doc.grid);
+  if (grid !== null) {
+    doc.grid = grid;
+    edited();
+  }
+}
+
+// Replaces the whole grid, undoably. A file or a link (fromOutside) is linted
+// as its own text until the first edit, so that its line and column numbers
+// are the file's.
+function load(bytes, fromOutside) {
+  doc.history.record(doc.grid);
+  doc.grid = checker.readLevel(bytes);
+  doc.sourceBytes = fromOutside ? bytes : null;
+  keeper.keep(levelText());
+  relint();
+  updateHistoryButtons();
+  refreshShare();
+}
+
+// A level from elsewhere (a link, a file) opens as a new level: the player's
+// own stays among the earlier levels, and Undo brings it back too.
+function openNew(bytes, note) {
+  const grid = checker.readLevel(bytes);
+  if (grid.some((v, k) => v !== doc.grid[k])) {
+    keeper.remember(levelText(), note);
+    showRecent(keeper.recent(), openKept);
+  }
+  load(bytes, true);
+}
+
+function openKept(text) {
+  openNew(new TextEncoder().encode(text), 'your level before you opened an earlier one');
+  say('Opened an earlier level (Undo goes back).');
+}
+
+function choose(value) {
+  doc.paintValue = value;
+  if (!showChoice(value)) {
+    say(`Painting with ${value} (${meaning(value)}), picked from the grid.`);
+  }
+}
+
+function chooseTool(name) {
+  doc.tool = name;
+  doc.anchor = null;
+  doc.preview = null;
+  for (const b of document.querySelectorAll('[data-tool]')) {
+    b.setAttribute('aria-pressed', String(b.dataset.tool === name));
+  }
+}
+
+function showCell([x, y], spoken) {
+  const v = doc.grid[y * checker.W + x];
+  const text = `cell (${x}, ${y}): ${v}, ${meaning(v)} — line ${y + 1} of the saved file`;
+  $('cell-info').textContent = text;
+  if (spoken) {
+    $('cursor-info').textContent = `${text}${doc.anchor ? '; shape begun, Space ends it' : ''}`;
+  }
+}
+
+// ---- links ----------------------------------------------------------------
+
+async function openLink(payload, how) {
+  try {
+    openNew(await LevelLink.decode(payload), 'your level before a level link opened');
+    say(`${how}: the grid shows what the game reads from it. Your previous level is under Earlier levels, and Undo brings it back.`);
+  } catch (error) {
+    say(error.message + ' Your level is shown as it was.', true);
+  }
+}
+
+let shareCount = 0;
+async function refreshShare() {
+  if ($('share-box').hidden) {
+    return;
+  }
+  const mine = ++shareCount;
+  try {
+    const link = LevelLink.gameLink(location.href, await LevelLink.encode(levelBytes()));
+    if (mine === shareCount) {
+      $('share-link').value = link;
+    }
+  } catch (error) {
+    $('share-box').hidden = true;
+    say(error.message, true);
+  }
+}
+
+async function share() {
+  $('share-box').hidden = false;
+  await refreshShare();
+  const link = $('share-link').value;
+  $('share-link').select();
+  try {
+    await navigator.clipboard.writeText(link);
+    say('The level link is copied: whoever opens it plays this level.');
+  } catch {
+    say('Copy the level link below: whoever opens it plays this level.');
+  }
+}
+
+async function play() {
+  try {
+    const payload = await LevelLink.encode(levelBytes());
+    markFromEditor(payload);
+    location.href = LevelLink.gameLink(location.href, payload);
+  } catch (error) {
+    say(error.message, true);
+  }
+}
+
+// ---- files ----------------------------------------------------------------
+
+async function openFile(file) {
+  if (file.size > LevelLink.MAX_BYTES) {
+    say(`“${file.name}” is larger than 1 MiB, far more than any level, so it is not opened.`, true);
+    return;
+  }
+  openNew(new Uint8Array(await file.arrayBuffer()), 'your level before a file opened');
+  say(`Opened “${file.name}”: the grid shows what the game reads from it.`);
+}
+
+function save() {
+  const url = URL.createObjectURL(new Blob([levelText()], { type: 'text/plain' }));
+  const a = document.createElement('a');
+  a.href = url;
+  a.download = 'lev1.dat';
+  document.body.appendChild(a);
+  a.click();
+  a.remove();
+  setTimeout(() => URL.revokeObjectURL(url), 10000);
+  say('Saved lev1.dat: put it in dat/map/ beside the game to play it there.');
+}
+
+// ---- the page's controls ----------------------------------------------------
+
+function setUpControls() {
+  for (const b of document.querySelectorAll('[data-tool]')) {
+    b.addEventListener('click', () => chooseTool(b.dataset.tool));
+  }
+  for (const box of document.querySelectorAll('[data-overlay]')) {
+    box.addEventListener('change', () => {
+      doc.overlays[box.dataset.overlay] = box.checked;
+      render();
+    });
+  }
+  $('undo').addEventListener('click', () => undoOrRedo('undo'));
+  $('redo').addEventListener('click', () => undoOrRedo('redo'));
+  $('save').addEventListener('click', save);
+  $('play').addEventListener('click', play);
+  $('share').addEventListener('click', share);
+  $('open').addEventListener('click', () => $('file').click());
+  $('file').addEventListener('change', () => {
+    const file = $('file').files[0];
+    $('file').value = '';
+    if (file) {
+      openFile(file);
+    }
+  });
+  $('shipped').addEventListener('click', () => {
+    showNewChoices(false);
+    load(checker.shippedLevel(), false);
+    say('Started again from the shipped level (Undo brings your level back).');
+  });
+  $('new').addEventListener('click', () => showNewChoices($('new-choices').hidden));
+  $('new-walled').addEventListener('click', () => startNew(BORDER_WALL, 'New level: floor inside a wall (Undo brings your level back).'));
+  $('new-open').addEventListener('click', () => startNew(null, 'New level: all floor (Undo brings your level back).'));
+}
+
+function showNewChoices(on) {
+  $('new-choices').hidden = !on;
+  $('new').setAttribute('aria-expanded', String(on));
+  if (on) {
+    $('new-walled').focus();
+  }
+}
+
+function startNew(wall, words) {
+  showNewChoices(false);
+  const before = doc.grid;
+  doc.grid = newLevel(checker.W, checker.H, FLOOR, wall);
+  committed(before);
+  say(words);
+}
+
+function setUpKeys() {
+  document.addEventListener('keydown', (event) => {
+    if (event.target instanceof HTMLInputElement) {
+      return;
+    }
+    const key = event.key.toLowerCase();
+    if (event.ctrlKey || event.metaKey) {
+      if (key === 'z' && !event.shiftKey) {
+        undoOrRedo('undo');
+      } else if (key === 'y' || (key === 'z' && event.shiftKey)) {
+        undoOrRedo('redo');
+      } else {
+        return;
+      }
+      event.preventDefault();
+      return;
+    }
+    const tools = { p: 'pencil', l: 'line', r: event.shiftKey ? 'fill-rect' : 'rect', f: 'fill', i: 'pick' };
+    if (tools[key] && !event.altKey) {
+      chooseTool(tools[key]);
+    }
+  });
+}
+
+async function start() {
+  checker = await startChecker();
+  render = createDrawing(canvas, checker);
+  buildPalette(checker.palette, choose);
+  choose(doc.paintValue);
+  setUpGridInput(canvas, checker.W, checker.H, {
+    render: () => render(), committed, pick: choose, showCell, ready: () => checker !== null,
+  });
+  const kept = keeper.initial();
+  // Kept again only once it changes: a tab that only looks overwrites nothing.
+  doc.grid = checker.readLevel(kept !== null ? new TextEncoder().encode(kept) : checker.shippedLevel());
+  relint();
+  showRecent(keeper.recent(), openKept);
+  const own = LevelLink.fragmentPayload(location.hash);
+  if (own !== null) {
+    // The fragment has done its work once read: a reload shows this tab's
+    // level as kept since.
+    history.replaceState(null, '', location.pathname + location.search);
+    await openLink(own, 'This level came from a level link');
+  }
+  updateHistoryButtons();
+  document.body.dataset.ready = 'true';
+}
+
+setUpControls();
+setUpKeys();
+setUpArrivals({ ready: () => checker !== null, openLink, openFile });
+if ('serviceWorker' in navigator && window.isSecureContext) {
+  navigator.serviceWorker.register('sw.js').catch((error) => console.warn('carblast: no offline copy:', error));
+}
+start().catch((error) => say(`The workshop could not start: ${error.message}`, true));

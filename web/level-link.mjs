@@ -1,0 +1,182 @@
+// Level links: a level file's bytes carried in a URL fragment, "#level=" and
+// the bytes compressed as a raw DEFLATE stream, written in base64url without
+// padding. The fragment never reaches a server. This module only turns bytes
+// into payloads and back; it knows nothing of pages, so node's tests import
+// it as it is. carblast-check link and unlink read and write the same links
+// (src/data/level_link.cpp); tests/data/level_link_vectors.txt holds both to
+// the same bytes and sentences.
+
+export const KEY = '#level=';
+
+// A link that unpacks to more than this is refused; exactly this is kept.
+export const MAX_BYTES = 1 << 20;
+
+// Compressed bytes fed to the decompressor at a time: DEFLATE unpacks at most
+// about 1:1032, so one piece never yields much more than the limit.
+const PIECE = 512;
+
+// The longest payload read at all: MAX_BYTES in stored DEFLATE blocks of
+// 1 KiB or more (5 bytes of header each; zlib's are 16 KiB), in base64url.
+// A longer text could only unpack to more than the limit.
+const MAX_PACKED = MAX_BYTES + 5 * (MAX_BYTES / 1024) + 64;
+const MAX_TEXT = Math.ceil((MAX_PACKED * 4) / 3);
+
+// The sentences a refused link gives; carblast-check unlink says the same.
+export const MESSAGES = Object.freeze({
+  base64:
+    'This level link is damaged: it holds characters a level link never has, or it was cut short.',
+  deflate: 'This level link is damaged: its level cannot be unpacked.',
+  large: 'This level link unpacks to more than 1 MiB, far more than any level, so it is not opened.',
+  browser: 'This browser cannot unpack level links; a recent Chrome, Edge, Firefox or Safari can.',
+});
+
+export class LevelLinkError extends Error {
+  constructor(kind) {
+    super(MESSAGES[kind]);
+    this.name = 'LevelLinkError';
+    this.kind = kind;
+  }
+}
+
+const ALPHABET = 'ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789-_';
+
+export function toBase64url(bytes) {
+  let binary = '';
+  for (let at = 0; at < bytes.length; at += 0x8000) {
+    binary += String.fromCharCode.apply(null, bytes.subarray(at, at + 0x8000));
+  }
+  return btoa(binary).replace(/\+/g, '-').replace(/\//g, '_').replace(/=+$/, '');
+}
+
+// Strict, as the desktop tool: no padding, no other characters, no bits left
+// over, so that every level has one spelling.
+function fromBase64url(text) {
+  if (text.length > MAX_TEXT) {
+    throw new LevelLinkError('large');
+  }
+  if (!/^[A-Za-z0-9_-]*$/.test(text) || text.length % 4 === 1) {
+    throw new LevelLinkError('base64');
+  }
+  const rest = text.length % 4;
+  if (rest !== 0) {
+    const last = ALPHABET.indexOf(text[text.length - 1]);
+    if ((last & (rest === 2 ? 15 : 3)) !== 0) {
+      throw new LevelLinkError('base64');
+    }
+  }
+  const binary = atob(text.replace(/-/g, '+').replace(/_/g, '/'));
+  const bytes = new Uint8Array(binary.length);
+  for (let k = 0; k < binary.length; ++k) {
+    bytes[k] = binary.charCodeAt(k);
+  }
+  return bytes;
+}
+
+function joined(chunks, total) {
+  const out = new Uint8Array(total);
+  let at = 0;
+  for (const chunk of chunks) {
+    out.set(chunk, at);
+    at += chunk.byteLength;
+  }
+  return out;
+}
+
+// The payload (the text after "#level=") for a level file's bytes. Throws a
+// LevelLinkError for more than MAX_BYTES or a browser without compression.
+export async function encode(bytes) {
+  if (bytes.length > MAX_BYTES) {
+    throw new LevelLinkError('large');
+  }
+  if (typeof CompressionStream !== 'function') {
+    throw new LevelLinkError('browser');
+  }
+  const stream = new Blob([bytes]).stream().pipeThrough(new CompressionStream('deflate-raw'));
+  const reader = stream.getReader();
+  const chunks = [];
+  let total = 0;
+  for (;;) {
+    const step = await reader.read();
+    if (step.done) {
+      break;
+    }
+    chunks.push(step.value);
+    total += step.value.byteLength;
+  }
+  return toBase64url(joined(chunks, total));
+}
+
+// The level file's bytes a payload holds. Throws a LevelLinkError. The
+// compressed bytes go in piece by piece while the output is read, and reading
+// stops as soon as the output passes the limit: a small link that would unpack
+// to gigabytes costs little more than the limit.
+export async function decode(payload) {
+  const packed = fromBase64url(payload);
+  if (typeof DecompressionStream !== 'function') {
+    throw new LevelLinkError('browser');
+  }
+  const stream = new DecompressionStream('deflate-raw');
+  const writer = stream.writable.getWriter();
+  const reader = stream.readable.getReader();
+  let stopped = false;
+  const feeding = (async () => {
+    for (let at = 0; at < packed.length && !stopped; at += PIECE) {
+      await writer.write(packed.subarray(at, at + PIECE));
+    }
+    if (!stopped) {
+      await writer.close();
+    }
+  })().catch(() => {
+    // The read side reports the same failure.
+  });
+  const chunks = [];
+  let total = 0;
+  try {
+    for (;;) {
+      const step = await reader.read();
+      if (step.done) {
+        break;
+      }
+      total += step.value.byteLength;
+      if (total > MAX_BYTES) {
+        throw new LevelLinkError('large');
+      }
+      chunks.push(step.value);
+    }
+  } catch (error) {
+    stopped = true;
+    reader.cancel().catch(() => {});
+    writer.abort().catch(() => {});
+    throw error instanceof LevelLinkError ? error : new LevelLinkError('deflate');
+  }
+  await feeding;
+  return joined(chunks, total);
+}
+
+const BLANKS = /^[ \t\r\n]+|[ \t\r\n]+$/g;
+
+// The payload in a pasted text, as carblast-check unlink finds it: after
+// "#level=" when the text holds it (a whole address or just its fragment),
+// after "level=" at its start, otherwise the whole text; blanks around it
+// removed.
+export function payloadOf(text) {
+  let rest = text;
+  const at = rest.indexOf(KEY);
+  if (at >= 0) {
+    rest = rest.slice(at + KEY.length);
+  } else if (rest.startsWith(KEY.slice(1))) {
+    rest = rest.slice(KEY.length - 1);
+  }
+  return rest.replace(BLANKS, '');
+}
+
+// The payload of an address's fragment (location.hash), or null when the
+// fragment holds no level.
+export function fragmentPayload(hash) {
+  return hash.startsWith(KEY) ? hash.slice(KEY.length) : null;
+}
+
+// The address of the game page in the folder of base, playing payload.
+export function gameLink(base, payload) {
+  return new URL('carblast.html', base).href.replace(/[?#].*$/, '') + KEY + payload;
+}

@@ -2,12 +2,13 @@
 #   make play    install what is missing, build a release build (the game and its tools),
 #                start the game
 #   make test    install what is missing, build, run every test (dev, asan, tsan, browser,
-#                and the plain packager builds with g++ and clang)
+#                the plain packager builds with g++ and clang, and Windows under Wine)
+#   make windows the Windows zip and installer, cross-built (build/windows)
 SHELL := /bin/bash
 JOBS ?= $(shell nproc)
 
 .PHONY: play test test-dev test-asan test-tsan test-web web web-deps serve build bench fuzz format clean lint \
-        screenshot install idle-cpu package test-packager
+        screenshot install idle-cpu package test-packager windows test-windows
 
 play:
 	scripts/install-deps play
@@ -15,7 +16,7 @@ play:
 	cmake --build --preset release --target carblast carblast-check carblast-replay
 	./build/release/carblast
 
-test: lint test-dev test-asan test-tsan test-web test-packager
+test: lint test-dev test-asan test-tsan test-web test-packager test-windows
 
 # make test-dev, test-asan, test-tsan: one preset built and tested.
 test-dev test-asan test-tsan: test-%:
@@ -35,6 +36,31 @@ test-packager:
 	cmake -S . -B build/pkg-clang -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_COMPILER=clang++
 	cmake --build build/pkg-clang -j $(JOBS)
 	ctest --test-dir build/pkg-clang -j $(JOBS) --output-on-failure
+
+# The Windows build: SDL2 and libpng cross-built once from Debian's sources
+# into a cache (scripts/windows-deps), then the game, the tools, the tests,
+# build/windows/carblast-<version>-windows-x64.zip and
+# build/windows/carblast-<version>-setup-x64.exe. A configure from scratch
+# when the cache's folders changed (a new source version): CMake keeps the
+# places where it found SDL2 and libpng before.
+windows:
+	scripts/install-deps windows
+	deps=$$(scripts/windows-deps) && fresh= && \
+	  if ! grep -qxF "CARBLAST_WINDOWS_DEPS:STRING=$$deps" build/windows/CMakeCache.txt 2>/dev/null; \
+	  then fresh=--fresh; fi && \
+	  cmake --preset windows $$fresh -DCARBLAST_WINDOWS_DEPS="$$deps"
+	cmake --build --preset windows -j $(JOBS)
+
+# The Windows build's tests under Wine (Wine's services started first, or
+# each test waits seconds for them), then the game from the zip, the tools
+# beside the Linux ones and the installer, driven from the Linux build.
+test-windows: windows
+	scripts/install-deps test
+	scripts/wine-run --warm
+	ctest --preset windows -j $(JOBS)
+	cmake --preset dev
+	cmake --build --preset dev --target carblast_wine_tests
+	CARBLAST_WINDOWS_BUILD=$(CURDIR)/build/windows ctest --preset dev -L wine -j $(JOBS)
 
 # The browser build (build/web/carblast.html), its server and its test in
 # Debian's chromium. The test's npm packages go to web/node_modules.

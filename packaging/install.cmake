@@ -165,5 +165,7 @@ scripted game without a window and reports on it.]])
   # that it never packages a half-built tree.
   set(CPACK_INSTALL_COMMANDS "${CMAKE_COMMAND} --build ${PROJECT_BINARY_DIR}")
   set(CPACK_INSTALL_CMAKE_PROJECTS "${PROJECT_BINARY_DIR};${PROJECT_NAME};ALL;/")
+  configure_file(${here}/cpack_options.cmake.in ${out}/cpack_options.cmake @ONLY)
+  set(CPACK_PROJECT_CONFIG_FILE ${out}/cpack_options.cmake)
   include(CPack)
 endfunction()

@@ -1,9 +1,5 @@
 #include "data/named_level.h"
 
-#include <sys/stat.h>
-
-#include <cerrno>
-
 #include "data/level_link.h"
 #include "platform/files.h"
 
@@ -89,12 +85,9 @@ bool level_from_argument(const char* argument, NamedLevel& level, std::string& s
         sentence = "the LEVEL is empty: name a level file or give a level link";
         return false;
     }
-    struct stat status {};
     // A name too long for a file is no file: a link's payload may be far
     // longer than any file name.
-    const bool exists = lstat(argument, &status) == 0 ||
-                        (errno != ENOENT && errno != ENOTDIR && errno != ENAMETOOLONG);
-    if (exists) {
+    if (name_is_taken(argument)) {
         return level_from_file(argument, level, sentence);
     }
     level = NamedLevel{};

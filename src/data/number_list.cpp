@@ -10,6 +10,14 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#else
+#include <fcntl.h>
+#include <io.h>
+#include <windows.h>
+
+#include <string>
+
+#include "platform/win32_text.h"
 #endif
 
 namespace {
@@ -110,14 +118,59 @@ std::FILE* open_regular(const char* path, NumberOpenFailure& failure, int& error
     return file;
 }
 #else
+// Departure: only files on a disk are data. The name is judged before it is opened (opening a
+// device such as CON would wait for the keyboard), and what was opened is judged again.
 std::FILE* open_regular(const char* path, NumberOpenFailure& failure, int& error,
-                        const char*& /*what*/) {
+                        const char*& what) {
+    std::wstring wide;
+    if (!widen_utf8(path, wide) || wide.empty()) {
+        failure = NUMBER_OPEN_SYSTEM;
+        error = ENOENT;
+        return nullptr;
+    }
+    const auto system_failure = [&](DWORD code) {
+        failure = NUMBER_OPEN_SYSTEM;
+        error = code == ERROR_FILE_NOT_FOUND || code == ERROR_PATH_NOT_FOUND     ? ENOENT
+                : code == ERROR_ACCESS_DENIED || code == ERROR_SHARING_VIOLATION ? EACCES
+                                                                                 : EIO;
+    };
+    const DWORD attributes = GetFileAttributesW(wide.c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES) {
+        system_failure(GetLastError());
+        return nullptr;
+    }
+    if ((attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
+        failure = NUMBER_OPEN_NOT_REGULAR;
+        what = "a directory, not a regular file";
+        return nullptr;
+    }
+    HANDLE handle = CreateFileW(wide.c_str(), GENERIC_READ,
+                                FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (handle == INVALID_HANDLE_VALUE) {
+        system_failure(GetLastError());
+        return nullptr;
+    }
+    if (GetFileType(handle) != FILE_TYPE_DISK) {
+        CloseHandle(handle);
+        failure = NUMBER_OPEN_NOT_REGULAR;
+        what = "a device, not a regular file";
+        return nullptr;
+    }
     // Binary mode: line breaks are the reader's business, and no byte (26
     // included) ends the file early.
-    std::FILE* file = std::fopen(path, "rb");
+    const int fd = _open_osfhandle(reinterpret_cast<intptr_t>(handle), _O_RDONLY | _O_BINARY);
+    if (fd < 0) {
+        CloseHandle(handle);
+        failure = NUMBER_OPEN_SYSTEM;
+        error = EIO;
+        return nullptr;
+    }
+    std::FILE* file = _fdopen(fd, "rb");
     if (file == nullptr) {
         failure = NUMBER_OPEN_SYSTEM;
         error = errno;
+        _close(fd);
     }
     return file;
 }

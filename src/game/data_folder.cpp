@@ -14,9 +14,11 @@ bool enter_data_folder(const char* folder, std::string& sentence) {
     const int error = errno;
     sentence = std::string("--data ") + folder + ": ";
     struct stat status {};
-    if (error == ENOENT) {
+    // Judged by what is there rather than by the error alone: Windows says
+    // "invalid argument" for an empty name and for a file.
+    if (error == ENOENT || folder[0] == '\0') {
         sentence += "no such folder";
-    } else if (error == ENOTDIR && stat(folder, &status) == 0 && !S_ISDIR(status.st_mode)) {
+    } else if (stat(folder, &status) == 0 && !S_ISDIR(status.st_mode)) {
         sentence += "not a folder";
     } else {
         sentence += std::string("cannot enter it: ") + std::strerror(error);

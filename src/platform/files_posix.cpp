@@ -6,24 +6,10 @@
 #include <cstring>
 
 #include "platform/files.h"
+#include "platform/files_common.h"
 
-namespace {
-
-std::string size_phrase(size_t max_bytes) {
-    if (max_bytes >= (size_t{1} << 20) && max_bytes % (size_t{1} << 20) == 0) {
-        return "larger than " + std::to_string(max_bytes >> 20) + " MiB";
-    }
-    return "larger than " + std::to_string(max_bytes) + " bytes";
-}
-
-FileReadStatus fail(FileReadStatus status, std::string phrase, std::string& bytes,
-                    std::string& reason) {
-    bytes.clear();
-    reason = std::move(phrase);
-    return status;
-}
-
-}  // namespace
+using files_detail::fail;
+using files_detail::size_phrase;
 
 FileReadStatus read_regular_file(const char* path, size_t max_bytes, std::string& bytes,
                                  std::string& reason) {
@@ -35,7 +21,7 @@ FileReadStatus read_regular_file(const char* path, size_t max_bytes, std::string
     if (fd < 0) {
         const int error = errno;
         if (error == ENOENT || error == ENOTDIR) {
-            return fail(FILE_READ_MISSING, "no such file", bytes, reason);
+            return fail(FILE_READ_MISSING, files_detail::MISSING_PHRASE, bytes, reason);
         }
         return fail(FILE_READ_FAILED, std::strerror(error), bytes, reason);
     }
@@ -47,9 +33,10 @@ FileReadStatus read_regular_file(const char* path, size_t max_bytes, std::string
     }
     if (!S_ISREG(info.st_mode)) {
         close(fd);
-        return fail(FILE_READ_NOT_REGULAR,
-                    S_ISDIR(info.st_mode) ? "a folder, not a file" : "not a regular file", bytes,
-                    reason);
+        return fail(
+            FILE_READ_NOT_REGULAR,
+            S_ISDIR(info.st_mode) ? files_detail::FOLDER_PHRASE : files_detail::NOT_REGULAR_PHRASE,
+            bytes, reason);
     }
     // Read up to one byte past the limit: the size in the inode may change
     // while we read, and only what is read counts.
@@ -76,3 +63,11 @@ FileReadStatus read_regular_file(const char* path, size_t max_bytes, std::string
     close(fd);
     return FILE_READ_OK;
 }
+
+bool name_is_taken(const char* path) {
+    struct stat status {};
+    return lstat(path, &status) == 0 ||
+           (errno != ENOENT && errno != ENOTDIR && errno != ENAMETOOLONG);
+}
+
+void find_data_beside_program() {}

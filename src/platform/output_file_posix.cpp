@@ -42,7 +42,9 @@ std::string system_words(int error) {
 void split_path(const std::string& path, std::string& folder, std::string& name) {
     const size_t slash = path.rfind('/');
     if (slash == std::string::npos) {
-        folder = ".";
+        // assign(1, '.'): g++ 12 at -O3 warns of an overlap in the
+        // literal's copy that cannot happen (-Wrestrict).
+        folder.assign(1, '.');
         name = path;
     } else {
         folder = slash == 0 ? "/" : path.substr(0, slash);
@@ -336,9 +338,9 @@ bool open_temporary(const Target& target, OutputFile& out, std::string& error) {
     mode_t mode = 0;
     if (target.exists) {
         mode = target.info.st_mode & 01777;
-        if (fchown(descriptor, target.info.st_uid, target.info.st_gid) != 0) {
-            (void)fchown(descriptor, static_cast<uid_t>(-1), target.info.st_gid);
-        }
+        const bool owned = fchown(descriptor, target.info.st_uid, target.info.st_gid) == 0 ||
+                           fchown(descriptor, static_cast<uid_t>(-1), target.info.st_gid) == 0;
+        static_cast<void>(owned);  // where neither is allowed, the file is the writer's
     } else {
         const mode_t mask = umask(0);
         umask(mask);

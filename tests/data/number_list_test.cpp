@@ -1,10 +1,12 @@
 #include "data/number_list.h"
 
 #include <gtest/gtest.h>
+#ifndef _WIN32
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
 #include <unistd.h>
+#endif
 
 #include <cstdint>
 #include <cstring>
@@ -175,6 +177,7 @@ TEST_F(NumberListFile, AFolderOrAMissingFileReadsZerosAndHasNoMore) {
     }
 }
 
+#ifndef _WIN32
 // Nothing but a regular file is data: a FIFO without a writer must not block
 // the open, and a device such as /dev/zero would never end.
 TEST_F(NumberListFile, OnlyARegularFileIsData) {
@@ -212,6 +215,29 @@ TEST_F(NumberListFile, OnlyARegularFileIsData) {
     EXPECT_EQ(reader.read_int(), 6);
     EXPECT_EQ(reader.failure, NUMBER_OPENED);
 }
+#else
+// Nothing but a file on a disk is data: a folder, and a device such as NUL
+// or CON (which would wait for the keyboard) are refused before reading.
+TEST_F(NumberListFile, OnlyARegularFileIsData) {
+    NumberListReader reader;
+    for (const std::string& path : {folder_.string(), std::string("NUL")}) {
+        SCOPED_TRACE(path);
+        EXPECT_FALSE(reader.open(path.c_str()));
+        EXPECT_EQ(reader.failure, NUMBER_OPEN_NOT_REGULAR);
+        EXPECT_NE(std::string(reader.failure_text()).find("not a regular file"), std::string::npos);
+        EXPECT_FALSE(reader.has_more());
+        EXPECT_EQ(reader.read_int(), 0);
+    }
+    // The console without one (as here) may not even be found; either way
+    // nothing waits for a keyboard.
+    EXPECT_FALSE(reader.open("CON"));
+    EXPECT_FALSE(reader.has_more());
+    const std::string real = write_file("real.dat", "6,7");
+    ASSERT_TRUE(reader.open(real.c_str()));
+    EXPECT_EQ(reader.read_int(), 6);
+    EXPECT_EQ(reader.failure, NUMBER_OPENED);
+}
+#endif
 
 // Past the limit the rest of a file reads as its end; the bytes before it
 // read as always. A small limit stands in for the real one.

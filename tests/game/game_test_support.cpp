@@ -3,6 +3,7 @@
 #include <stdlib.h>
 
 #include <fstream>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -40,6 +41,21 @@ LevelMap walled_level() {
 }
 
 ScratchDir::ScratchDir() {
+#ifdef _WIN32
+    // No mkdtemp: a name of our own, created only if it is not there yet.
+    std::random_device random;
+    for (int32_t attempt = 0; attempt < 100 && path_.empty(); ++attempt) {
+        const std::filesystem::path candidate =
+            std::filesystem::temp_directory_path() / ("carblast-test-" + std::to_string(random()));
+        std::error_code failure;
+        if (std::filesystem::create_directory(candidate, failure)) {
+            path_ = candidate.string();
+        }
+    }
+    if (path_.empty()) {
+        ADD_FAILURE() << "cannot create a scratch directory";
+    }
+#else
     std::string name = (std::filesystem::temp_directory_path() / "carblast-test-XXXXXX").string();
     std::vector<char> buffer(name.begin(), name.end());
     buffer.push_back('\0');
@@ -49,6 +65,7 @@ ScratchDir::ScratchDir() {
         return;
     }
     path_ = made;
+#endif
 }
 
 ScratchDir::~ScratchDir() {

@@ -48,11 +48,13 @@ TEST(RunStore, ARunIsWrittenWholeAndItsFoldersMadePrivate) {
     std::string reason;
     ASSERT_TRUE(store_run(path.string(), "first", true, reason)) << reason;
     EXPECT_EQ(read_all(path), "first");
+#ifndef _WIN32  // Windows keeps a user's files private by the folder's owner, not by modes.
     for (const auto& folder : {path.parent_path(), path.parent_path().parent_path()}) {
         struct stat info {};
         ASSERT_EQ(stat(folder.c_str(), &info), 0);
         EXPECT_EQ(info.st_mode & 0777, 0700U) << folder;
     }
+#endif
     ASSERT_TRUE(store_run(path.string(), "second", true, reason)) << reason;
     EXPECT_EQ(read_all(path), "second");
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(path.parent_path()),

@@ -29,7 +29,12 @@ bool read_run_text(std::string_view text, const std::string& where, RunFile& run
     }
     message = where;
     if (place.line > 0) {
-        message += ":" + std::to_string(place.line) + ":" + std::to_string(place.column);
+        // Appended piece by piece: g++ 12 at -O3 warns of an overlap that
+        // cannot happen in ":" + std::to_string(…) (-Wrestrict).
+        message += ':';
+        message += std::to_string(place.line);
+        message += ':';
+        message += std::to_string(place.column);
     }
     message += std::string(": ") + run_status_message(status);
     return false;

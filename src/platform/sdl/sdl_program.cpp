@@ -10,6 +10,7 @@
 #include <thread>
 
 #include "platform/clock.h"
+#include "platform/files.h"
 #include "platform/program.h"
 #include "platform/sdl/display_lost.h"
 #include "platform/sdl/sdl_hooks.h"
@@ -227,6 +228,7 @@ void end_program(int32_t code) {
 }
 
 void platform_run(void (*game_entry)()) {
+    find_data_beside_program();
     Shared& s = shared();
     s.main_thread = std::this_thread::get_id();
     // A held key repeats and the pointer moves far more often than the game

@@ -1,0 +1,376 @@
+// The Windows build, run under Wine from this Linux test: the game from the
+// zip's contents played in a private X server, the Windows tools against the
+// Linux ones on a table of inputs, and the installer's silent install and
+// uninstall. CARBLAST_WINDOWS_BUILD names the windows preset's build folder
+// (make test-windows sets it); without it every test here is skipped.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "data/level_map.h"
+#include "game_screen.h"
+#include "x_harness.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+
+const std::string WINE_RUN = CARBLAST_SOURCE_DIR "/scripts/wine-run";
+const std::string NAME = "carblast-" CARBLAST_VERSION "-windows-x64";
+const std::string UNINSTALL_KEY =
+    "HKLM\\Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\carblast";
+
+// Wine starts a program in a moment once warm, but a cold one or a busy
+// machine takes longer than the Linux game.
+constexpr int32_t WINE_TIMEOUT_MS = 60'000;
+
+std::string windows_build() {
+    const char* dir = std::getenv("CARBLAST_WINDOWS_BUILD");
+    return dir == nullptr ? std::string() : std::string(dir);
+}
+
+std::string without_cr(const std::string& text) {
+    std::string out;
+    for (const char c : text) {
+        if (c != '\r') {
+            out += c;
+        }
+    }
+    return out;
+}
+
+// A program run to its end in `cwd`: its exit code (-1 when it did not end)
+// and its output (stdout and stderr).
+struct Ran {
+    int exit_code = -1;
+    std::string output;
+};
+
+Ran run_in(xh::Session& session, const std::vector<std::string>& argv, const std::string& cwd) {
+    xh::Child child;
+    Ran ran;
+    if (!xh::spawn(session, child, argv, cwd)) {
+        return ran;
+    }
+    if (xh::wait_exit(child, WINE_TIMEOUT_MS) && WIFEXITED(child.status)) {
+        ran.exit_code = WEXITSTATUS(child.status);
+    }
+    ran.output = xh::output_of(child);
+    return ran;
+}
+
+class Wine : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        build = windows_build();
+        if (build.empty()) {
+            GTEST_SKIP() << "CARBLAST_WINDOWS_BUILD is not set (make test-windows sets it)";
+        }
+        std::string error;
+        ASSERT_TRUE(xh::start_xvfb(session, 1280, 1024, error)) << error;
+        dir = xh::make_temp_dir(session, "wine");
+        ASSERT_FALSE(dir.empty());
+        // Wine's services up first (at once when they are): from a cold
+        // Wine each program takes seconds to start.
+        std::string output;
+        int code = -1;
+        ASSERT_TRUE(xh::run(session, {WINE_RUN, "--warm"}, output, code, WINE_TIMEOUT_MS));
+        ASSERT_EQ(code, 0) << output;
+    }
+
+    void TearDown() override { xh::end_session(session); }
+
+    // The zip's contents below dir; the folder of the programs.
+    std::string unzip() {
+        std::string output;
+        int code = -1;
+        const std::string zip = build + "/" + NAME + ".zip";
+        EXPECT_TRUE(
+            xh::run(session, {"/usr/bin/unzip", "-q", zip, "-d", dir + "/unzipped"}, output, code));
+        EXPECT_EQ(code, 0) << output;
+        return dir + "/unzipped/" + NAME;
+    }
+
+    // Plays the game that `argv` starts: the level shows cell for cell, Up
+    // moves the car, a shot released at a wall changes the score, and Esc
+    // ends it with exit code 0.
+    void play(const std::vector<std::string>& argv, const std::string& cwd,
+              const std::string& level_file) {
+        load_level_map(level_file.c_str());
+        ASSERT_TRUE(xh::spawn(session, game, argv, cwd));
+        window = xh::find_window(session, "carblast", WINE_TIMEOUT_MS);
+        ASSERT_NE(window, 0U) << xh::output_of(game);
+        ASSERT_TRUE(xh::focus(session, window));
+
+        std::optional<StatusLine> status = settled_status(WINE_TIMEOUT_MS);
+        ASSERT_TRUE(status) << xh::output_of(game);
+        // The level as the file says, apart from the status line, the car
+        // and the score.
+        int32_t wrong = 0;
+        for (int32_t y = 1; y < MAP_H; ++y) {
+            for (int32_t x = 0; x < MAP_W; ++x) {
+                const bool car =
+                    x >= status->x && x < status->x + 5 && y >= status->y && y < status->y + 5;
+                const bool score = x >= 60 && y >= 5 && y < 10;
+                if (!car && !score &&
+                    !(cell_colour(last_image, x, y) == colour(level_cell(level_map, x, y)))) {
+                    ++wrong;
+                }
+            }
+        }
+        EXPECT_EQ(wrong, 0) << "cells that differ from the level file";
+
+        // Turn to face east, then Up drives the car: the status line follows.
+        const Clock::time_point deadline = Clock::now() + std::chrono::seconds(60);
+        while (status && status->direction != 3 && Clock::now() < deadline) {
+            status = hold_until("Right", [](const StatusLine& s) { return s.direction == 3; });
+        }
+        ASSERT_TRUE(status && status->direction == 3);
+        const int32_t start_x = status->x;
+        const std::string before_up = status->text;
+        status = hold_until("Up", [start_x](const StatusLine& s) { return s.x >= start_x + 3; });
+        ASSERT_TRUE(status) << "from " << before_up;
+        EXPECT_GE(status->x, start_x + 3);
+
+        // Releasing Ctrl fires east into the wall ahead: the score changes.
+        const xh::Image before = last_image;
+        ASSERT_TRUE(xh::tap(session, "Control_L"));
+        bool changed = false;
+        const Clock::time_point shot_deadline = Clock::now() + std::chrono::seconds(15);
+        while (!changed && Clock::now() < shot_deadline && xh::running(game)) {
+            last_image = xh::screenshot(session, window);
+            for (int32_t x = 60; x < 80 && !changed && last_image.width == 640; ++x) {
+                for (int32_t y = 5; y < 10 && !changed; ++y) {
+                    changed = !(cell_colour(last_image, x, y) == cell_colour(before, x, y));
+                }
+            }
+        }
+        EXPECT_TRUE(changed) << "the score did not change after a shot at a wall";
+
+        ASSERT_TRUE(xh::xdotool(session, {"keydown", "Escape"}));
+        ASSERT_TRUE(xh::wait_exit(game, WINE_TIMEOUT_MS)) << xh::output_of(game);
+        xh::xdotool(session, {"keyup", "Escape"});
+        EXPECT_TRUE(WIFEXITED(game.status) && WEXITSTATUS(game.status) == 0)
+            << "status " << game.status << "\n"
+            << xh::output_of(game);
+    }
+
+    template <typename Wanted>
+    std::optional<StatusLine> wait_status(Wanted wanted, int32_t timeout_ms, int32_t rows = 0) {
+        const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(timeout_ms);
+        do {
+            last_image = xh::screenshot(session, window, rows);
+            const std::optional<StatusLine> status = read_status(last_image);
+            if (status && wanted(*status)) {
+                return status;
+            }
+        } while (Clock::now() < deadline && xh::running(game));
+        return std::nullopt;
+    }
+
+    std::optional<StatusLine> settled_status(int32_t timeout_ms = xh::STEP_TIMEOUT_MS) {
+        std::optional<StatusLine> before;
+        Clock::time_point since = Clock::now();
+        return wait_status(
+            [&](const StatusLine& now) {
+                if (!before || !(*before == now)) {
+                    before = now;
+                    since = Clock::now();
+                    return false;
+                }
+                return Clock::now() - since > std::chrono::milliseconds(350);
+            },
+            timeout_ms);
+    }
+
+    template <typename Done>
+    std::optional<StatusLine> hold_until(const std::string& key, Done done) {
+        if (!xh::xdotool(session, {"keydown", key})) {
+            return std::nullopt;
+        }
+        const std::optional<StatusLine> reached = wait_status(done, WINE_TIMEOUT_MS, 8);
+        xh::xdotool(session, {"keyup", key});
+        return reached ? settled_status() : std::nullopt;
+    }
+
+    std::string build;
+    xh::Session session;
+    std::string dir;
+    xh::Child game;
+    Window window = 0;
+    xh::Image last_image;
+};
+
+// Unzipped and started from another folder (as a double-click on the exe
+// in a file manager, or a command prompt elsewhere): the game finds its
+// data beside itself and plays.
+TEST_F(Wine, GameFromTheZipPlaysAndEndsWithEsc) {
+    const std::string programs = unzip();
+    const std::string elsewhere = dir + "/elsewhere";
+    fs::create_directory(elsewhere);
+    play({WINE_RUN, programs + "/carblast.exe"}, elsewhere, programs + "/dat/map/lev1.dat");
+}
+
+// A level file named on the command line plays, from the folder the game is
+// started in (by a name that is not ASCII: the command line is UTF-8), while
+// the rest of the data still comes from beside the exe.
+TEST_F(Wine, LevelOnTheCommandLinePlays) {
+    const std::string programs = unzip();
+    const std::string elsewhere = dir + "/elsewhere";
+    fs::create_directory(elsewhere);
+    const std::string name = "niv\xc3\xa5 \xe2\x80\x94 wall.dat";  // "nivå — wall.dat"
+    {
+        std::ofstream level(elsewhere + "/" + name, std::ios::binary);
+        for (int32_t y = 0; y < MAP_H; ++y) {
+            for (int32_t x = 0; x < MAP_W; ++x) {
+                const bool border = x == 0 || y == 0 || x == MAP_W - 1 || y == MAP_H - 1;
+                level << (x > 0 ? "," : "") << (border ? 8 : x == 20 ? 4 : 1);
+            }
+            level << "\r\n";
+        }
+    }
+    play({WINE_RUN, programs + "/carblast.exe", name}, elsewhere, elsewhere + "/" + name);
+}
+
+// The Windows tools say exactly what the Linux ones say, and end with the
+// same codes, for a table of inputs: findings, numbers, links, replays and
+// their errors. Windows's console line ends (CRLF) are the one difference.
+TEST_F(Wine, ToolsGiveTheLinuxOutputAndExitCodes) {
+    const std::string programs = unzip();
+    const std::string work = dir + "/work";
+    fs::create_directory(work);
+    ASSERT_TRUE(xh::copy_tree(session, CARBLAST_SOURCE_DIR "/dat", work + "/dat"));
+    std::ofstream(work + "/bad.dat") << "1,2,,3\n\n4,5x,6,\n";
+    std::ofstream(work + "/drive.script") << "0 press Up\n500 release Up\n600 press Ctrl\n"
+                                          << "700 release Ctrl\n2000 end\n";
+    std::ofstream(work + "/broken.script") << "0 press Up\n10 jump\n";
+    fs::create_directory(work + "/folder.dat");
+    struct Case {
+        std::string tool;  // check or replay
+        std::vector<std::string> args;
+    };
+    const std::vector<Case> cases = {
+        {"check", {"--version"}},
+        {"check", {"frobnicate"}},
+        {"check", {"lint", "--strict", "--data", "."}},
+        {"check", {"lint", "--verbose", "--kind", "level", "bad.dat"}},
+        {"check", {"lint", "--kind", "level", "missing.dat"}},
+        {"check", {"lint", "--kind", "level", "folder.dat"}},
+        {"check", {"numbers", "bad.dat"}},
+        {"check", {"numbers", "dat/sprites/car.dat", "--count", "7"}},
+        {"check", {"link", "dat/map/lev1.dat", "--base", "https://example.org/play"}},
+        {"check", {"unlink", "#level=not-a-link", "-o", "out.dat"}},
+        {"replay", {"--data", ".", "--script", "drive.script"}},
+        {"replay", {"--data", ".", "--script", "broken.script"}},
+        {"replay", {"--data", "nowhere"}},
+        {"replay", {"--bogus"}},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> on_linux{c.tool == "check" ? CARBLAST_CHECK : CARBLAST_REPLAY};
+        std::vector<std::string> on_windows{WINE_RUN, programs + "/carblast-" + c.tool + ".exe"};
+        std::string shown = "carblast-" + c.tool;
+        for (const std::string& arg : c.args) {
+            on_linux.push_back(arg);
+            on_windows.push_back(arg);
+            shown += " " + arg;
+        }
+        SCOPED_TRACE(shown);
+        const Ran linux_run = run_in(session, on_linux, work);
+        const Ran windows_run = run_in(session, on_windows, work);
+        EXPECT_NE(linux_run.exit_code, -1);
+        EXPECT_EQ(windows_run.exit_code, linux_run.exit_code);
+        EXPECT_EQ(without_cr(windows_run.output), linux_run.output);
+    }
+    // The replay's files, written through the output layer on each system,
+    // are the same bytes.
+    for (const char* system : {"linux", "windows"}) {
+        std::vector<std::string> argv{CARBLAST_REPLAY};
+        if (std::string(system) == "windows") {
+            argv = {WINE_RUN, programs + "/carblast-replay.exe"};
+        }
+        for (const std::string arg : {"--data", ".", "--script", "drive.script", "--png"}) {
+            argv.push_back(arg);
+        }
+        argv.push_back(std::string(system) + ".png");
+        argv.push_back("--level-out");
+        argv.push_back(std::string(system) + ".dat");
+        const Ran ran = run_in(session, argv, work);
+        EXPECT_EQ(ran.exit_code, 0) << system << ": " << ran.output;
+    }
+    for (const char* suffix : {".png", ".dat"}) {
+        const Ran same = run_in(
+            session,
+            {"/usr/bin/cmp", std::string("linux") + suffix, std::string("windows") + suffix}, work);
+        EXPECT_EQ(same.exit_code, 0) << same.output;
+    }
+
+    // A link made on Windows, unlinked on Windows, is the level again.
+    const Ran link = run_in(
+        session, {WINE_RUN, programs + "/carblast-check.exe", "link", "dat/map/lev1.dat"}, work);
+    ASSERT_EQ(link.exit_code, 0) << link.output;
+    const Ran unlink = run_in(
+        session,
+        {WINE_RUN, programs + "/carblast-check.exe", "unlink",
+         without_cr(link.output).substr(0, link.output.find_first_of("\r\n")), "-o", "back.dat"},
+        work);
+    ASSERT_EQ(unlink.exit_code, 0) << unlink.output;
+    const Ran same = run_in(session, {"/usr/bin/cmp", "dat/map/lev1.dat", "back.dat"}, work);
+    EXPECT_EQ(same.exit_code, 0) << same.output;
+}
+
+// The installer: /S installs the files, the Start-menu entry and the
+// uninstaller; the installed game plays; the uninstaller's /S removes it
+// all.
+TEST_F(Wine, InstallerInstallsAGameThatPlaysAndUninstallsAll) {
+    std::string prefix;
+    {
+        const Ran ran = run_in(session, {WINE_RUN, "--prefix"}, dir);
+        ASSERT_EQ(ran.exit_code, 0);
+        prefix = ran.output.substr(0, ran.output.find('\n'));
+    }
+    const std::string installed = prefix + "/drive_c/Program Files/carblast";
+    const std::string shortcut =
+        prefix + "/drive_c/ProgramData/Microsoft/Windows/Start Menu/Programs/carblast.lnk";
+    ASSERT_FALSE(fs::exists(installed)) << "a carblast is installed in the test's Wine already";
+
+    const Ran install = run_in(
+        session, {WINE_RUN, build + "/carblast-" CARBLAST_VERSION "-setup-x64.exe", "/S"}, dir);
+    ASSERT_EQ(install.exit_code, 0) << install.output;
+    for (const char* file : {"carblast.exe", "carblast-check.exe", "carblast-replay.exe",
+                             "SDL2.dll", "README.txt", "LICENSE.txt", "licences/SDL2.txt",
+                             "dat/map/lev1.dat", "dat/font.dat", "uninstall.exe"}) {
+        EXPECT_TRUE(fs::is_regular_file(installed + "/" + file)) << file;
+    }
+    EXPECT_TRUE(fs::is_regular_file(shortcut));
+    const std::vector<std::string> query{WINE_RUN, "reg", "query", UNINSTALL_KEY};
+    EXPECT_EQ(run_in(session, query, dir).exit_code, 0) << "no entry among installed programs";
+
+    // Started from a folder of no data, the installed game finds its own.
+    play({WINE_RUN, installed + "/carblast.exe"}, dir, installed + "/dat/map/lev1.dat");
+
+    const Ran uninstall = run_in(session, {WINE_RUN, installed + "/uninstall.exe", "/S"}, dir);
+    EXPECT_EQ(uninstall.exit_code, 0) << uninstall.output;
+    // The uninstaller copies itself away and finishes in the background.
+    const Clock::time_point deadline = Clock::now() + std::chrono::seconds(30);
+    while (fs::exists(installed) && Clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    EXPECT_FALSE(fs::exists(installed)) << "the uninstaller left files behind";
+    EXPECT_FALSE(fs::exists(shortcut));
+    EXPECT_NE(run_in(session, query, dir).exit_code, 0) << "the uninstaller left its registry key";
+    if (fs::exists(installed)) {
+        std::error_code ignored;
+        fs::remove_all(installed, ignored);
+    }
+}
+
+}  // namespace

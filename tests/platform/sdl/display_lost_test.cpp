@@ -9,7 +9,7 @@
 #include <string>
 #include <thread>
 
-#include "x_harness.h"
+#include "x_fixture.h"
 
 namespace {
 
@@ -17,17 +17,9 @@ constexpr const char* LOST = "carblast: the display went away";
 // When the server is gone before SDL looks for it, there never was a window.
 constexpr const char* NO_WINDOW = "carblast: cannot open the window";
 
-class DisplayLost : public ::testing::Test {
+class DisplayLost : public xh::XTest {
   protected:
-    void SetUp() override {
-        std::string error;
-        ASSERT_TRUE(xh::start_xvfb(session, 800, 600, error)) << error;
-        dir = xh::make_temp_dir(session, "lost");
-        ASSERT_FALSE(dir.empty());
-        ASSERT_TRUE(xh::copy_tree(session, CARBLAST_SOURCE_DIR "/dat", dir + "/dat"));
-    }
-
-    void TearDown() override { xh::end_session(session); }
+    DisplayLost() : XTest(800, 600, "lost", CARBLAST_SOURCE_DIR "/dat") {}
 
     // The game's end: exit code 1, not a signal, and its own sentence.
     void expect_clean_end(const char* sentence, const char* or_sentence = nullptr) {
@@ -43,9 +35,7 @@ class DisplayLost : public ::testing::Test {
         EXPECT_EQ(output.find("X Error of failed request"), std::string::npos) << output;
     }
 
-    xh::Session session;
     xh::Child game;
-    std::string dir;
 };
 
 // From before SDL opens the display to after the window shows: each delay
@@ -67,17 +57,13 @@ TEST_F(DisplayLost, KillingTheServerDuringStartUpEndsWithOneSentence) {
 }
 
 TEST_F(DisplayLost, KillingTheServerWhileTheGameRunsEndsWithOneSentence) {
-    ASSERT_TRUE(xh::spawn(session, game, {CARBLAST_GAME}, dir));
-    ASSERT_NE(xh::find_window(session, "carblast", xh::START_TIMEOUT_MS), 0U)
-        << xh::output_of(game);
+    ASSERT_NO_FATAL_FAILURE(open_window(game, {CARBLAST_GAME}, dir, xh::Keyboard::leave));
     xh::kill_server(session);
     expect_clean_end(LOST);
 }
 
 TEST_F(DisplayLost, AnotherClientDestroyingTheWindowEndsWithOneSentence) {
-    ASSERT_TRUE(xh::spawn(session, game, {CARBLAST_GAME}, dir));
-    const Window window = xh::find_window(session, "carblast", xh::START_TIMEOUT_MS);
-    ASSERT_NE(window, 0U) << xh::output_of(game);
+    ASSERT_NO_FATAL_FAILURE(open_window(game, {CARBLAST_GAME}, dir, xh::Keyboard::leave));
     XDestroyWindow(session.x, window);
     XSync(session.x, False);
     expect_clean_end("carblast: the display refused a request");

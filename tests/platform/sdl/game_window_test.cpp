@@ -26,25 +26,16 @@
 #include "game_screen.h"
 #include "platform/text_font.h"
 #include "platform/vga_palette.h"
-#include "x_harness.h"
+#include "x_fixture.h"
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
 
-class GameWindow : public ::testing::Test {
+// Keys repeat while held, as on any desktop.
+class GameWindow : public xh::XTest {
   protected:
-    void SetUp() override {
-        std::string error;
-        // Keys repeat while held, as on any desktop.
-        ASSERT_TRUE(xh::start_xvfb(session, 1280, 1024, error)) << error;
-        dir = xh::make_temp_dir(session, "game");
-        ASSERT_FALSE(dir.empty());
-        const bool copied = xh::copy_tree(session, CARBLAST_SOURCE_DIR "/dat", dir + "/dat");
-        ASSERT_TRUE(copied) << "the game's data files are missing";
-    }
-
-    void TearDown() override { xh::end_session(session); }
+    GameWindow() : XTest(1280, 1024, "game", CARBLAST_SOURCE_DIR "/dat") {}
 
     // The game as shipped, or with virtual controllers driven through a
     // command file (pads set), or with these arguments.
@@ -57,10 +48,7 @@ class GameWindow : public ::testing::Test {
                                             ? std::vector<std::string>{CARBLAST_PAD_GAME, pads}
                                             : std::vector<std::string>{CARBLAST_GAME};
         argv.insert(argv.end(), args.begin(), args.end());
-        ASSERT_TRUE(xh::spawn(session, game, argv, dir));
-        window = xh::find_window(session, "carblast", xh::START_TIMEOUT_MS);
-        ASSERT_NE(window, 0U) << xh::output_of(game);
-        ASSERT_TRUE(xh::focus(session, window));
+        open_window(game, argv, dir);
     }
 
     // The status line once it shows something that holds `wanted`. With
@@ -172,11 +160,8 @@ class GameWindow : public ::testing::Test {
         return false;
     }
 
-    xh::Session session;
     xh::Child game;
-    std::string dir;
     std::string pads;  // the controllers' command file, if any
-    Window window = 0;
     xh::Image last_image;
     SpriteSet car;
 };
@@ -186,12 +171,7 @@ TEST_F(GameWindow, StartsTakesKeysAndEndsWithEsc) {
     ASSERT_TRUE(wait_status([](const StatusLine&) { return true; }, xh::START_TIMEOUT_MS))
         << xh::output_of(game);
     ASSERT_TRUE(xh::tap(session, "a"));
-    ASSERT_TRUE(xh::xdotool(session, {"keydown", "Escape"}));
-    ASSERT_TRUE(xh::wait_exit(game, xh::STEP_TIMEOUT_MS)) << xh::output_of(game);
-    xh::xdotool(session, {"keyup", "Escape"});
-    EXPECT_TRUE(WIFEXITED(game.status) && WEXITSTATUS(game.status) == 0)
-        << "status " << game.status << "\n"
-        << xh::output_of(game);
+    ASSERT_NO_FATAL_FAILURE(quit_with_esc(game));
     EXPECT_TRUE(xh::wait_window_gone(session, window, 1000));
 }
 
@@ -491,15 +471,6 @@ class LevelWindow : public GameWindow {
         }
         return n;
     }
-
-    void quit_with_esc() {
-        ASSERT_TRUE(xh::xdotool(session, {"keydown", "Escape"}));
-        ASSERT_TRUE(xh::wait_exit(game, xh::STEP_TIMEOUT_MS)) << xh::output_of(game);
-        xh::xdotool(session, {"keyup", "Escape"});
-        EXPECT_TRUE(WIFEXITED(game.status) && WEXITSTATUS(game.status) == 0)
-            << "status " << game.status << "\n"
-            << xh::output_of(game);
-    }
 };
 
 // Each is one sentence and exit code 2, or the usage and 64, before any
@@ -604,7 +575,7 @@ TEST_F(LevelWindow, ALevelFilePlaysAndDropsStartTheGameOver) {
     EXPECT_EQ(wait_level(friend_level), "") << xh::output_of(game);
     EXPECT_TRUE(wait_title("carblast \u2014 friend.dat \u2014 Esc quits",
                            "carblast - friend.dat - Esc quits"));
-    quit_with_esc();
+    quit_with_esc(game);
 }
 
 // A link plays; the shipped title without a level; a data file that cannot
@@ -626,14 +597,14 @@ TEST_F(LevelWindow, ALinkPlaysAndEachUnreadableDataFileIsSaidOnce) {
     EXPECT_EQ(lines_with("carblast: dat/sprites/wall.dat: no such file;"), 1U)
         << xh::output_of(game);
     EXPECT_EQ(game.lines.size(), 2U) << xh::output_of(game);
-    quit_with_esc();
+    quit_with_esc(game);
 }
 
 // Without a level the title is the shipped one.
 TEST_F(LevelWindow, TheShippedTitleReadsRightInBothEncodings) {
     start_game();
     EXPECT_TRUE(wait_title("carblast \u2014 Esc quits", "carblast - Esc quits"));
-    quit_with_esc();
+    quit_with_esc(game);
 }
 
 }  // namespace
@@ -688,12 +659,7 @@ TEST_F(GameWindow, ARunRecordedInTheWindowReplaysToItsEnd) {
     std::this_thread::sleep_for(std::chrono::milliseconds(2500));
     ASSERT_TRUE(settled_status()) << xh::output_of(game);
     const xh::Image last = xh::screenshot(session, window);
-    ASSERT_TRUE(xh::xdotool(session, {"keydown", "Escape"}));
-    ASSERT_TRUE(xh::wait_exit(game, xh::STEP_TIMEOUT_MS)) << xh::output_of(game);
-    xh::xdotool(session, {"keyup", "Escape"});
-    EXPECT_TRUE(WIFEXITED(game.status) && WEXITSTATUS(game.status) == 0)
-        << "status " << game.status << "\n"
-        << xh::output_of(game);
+    ASSERT_NO_FATAL_FAILURE(quit_with_esc(game));
 
     std::ifstream file(run, std::ios::binary);
     std::stringstream text;

@@ -17,7 +17,7 @@
 #include "data/level_map.h"
 #include "game/command_line.h"
 #include "platform/vga_palette.h"
-#include "x_harness.h"
+#include "x_fixture.h"
 
 namespace {
 
@@ -51,16 +51,10 @@ std::string only_deb(const std::string& dir) {
     return count == 1 ? found : "";
 }
 
-class Installed : public ::testing::Test {
+// The commands are typed in `dir`, a folder of their own.
+class Installed : public xh::XTest {
   protected:
-    void SetUp() override {
-        std::string error;
-        ASSERT_TRUE(xh::start_xvfb(session, 1280, 1024, error)) << error;
-        elsewhere = xh::make_temp_dir(session, "cwd");
-        ASSERT_FALSE(elsewhere.empty());
-    }
-
-    void TearDown() override { xh::end_session(session); }
+    Installed() : XTest(1280, 1024, "cwd") {}
 
     // What every installed tree holds below its prefix; the carblast
     // command lies in command_dir.
@@ -121,10 +115,10 @@ class Installed : public ::testing::Test {
             // keep a pointer to it past its end.
             std::string out;
             int code = -1;
-            ASSERT_TRUE(xh::run(
-                session,
-                {"/usr/bin/env", "-C", elsewhere, "DISPLAY=", prefix + "/" + c.program, c.option},
-                out, code))
+            ASSERT_TRUE(
+                xh::run(session,
+                        {"/usr/bin/env", "-C", dir, "DISPLAY=", prefix + "/" + c.program, c.option},
+                        out, code))
                 << c.program << " " << c.option;
             EXPECT_EQ(code, 0) << c.program << " " << c.option;
             EXPECT_EQ(out.rfind(c.starts, 0), 0U) << c.program << " " << c.option << ": " << out;
@@ -142,35 +136,25 @@ class Installed : public ::testing::Test {
             // The shipped level with the cell the test looks at in another colour.
             int32_t& cell = level_cell(level_map, 0, 2);
             cell = cell == 13 ? 14 : 13;
-            std::ofstream(elsewhere + "/mine.dat") << level_file_text(level_map);
+            std::ofstream(dir + "/mine.dat") << level_file_text(level_map);
             argv.push_back("mine.dat");
         }
         const int32_t wall = level_cell(level_map, 0, 2);
         ASSERT_GT(wall, 0);
         const PaletteColour& c = VGA_PALETTE[static_cast<size_t>(wall & 0xFF)];
         game = xh::Child{};
-        ASSERT_TRUE(xh::spawn(session, game, argv, elsewhere));
-        const Window window = xh::find_window(session, "carblast", xh::START_TIMEOUT_MS);
-        ASSERT_NE(window, 0U) << xh::output_of(game);
-        ASSERT_TRUE(xh::focus(session, window));
+        ASSERT_NO_FATAL_FAILURE(open_window(game, argv, dir));
         bool level_shown = false;
         for (int32_t attempt = 0; attempt < 500 && !level_shown && xh::running(game); ++attempt) {
             const xh::Image image = xh::screenshot(session, window);
             level_shown = image.width == 640 && image.at(4, 2 * 8 + 4) == (xh::Rgb{c.r, c.g, c.b});
         }
         EXPECT_TRUE(level_shown) << "the level did not show";
-        ASSERT_TRUE(xh::xdotool(session, {"keydown", "Escape"}));
-        ASSERT_TRUE(xh::wait_exit(game, xh::STEP_TIMEOUT_MS)) << xh::output_of(game);
-        xh::xdotool(session, {"keyup", "Escape"});
-        EXPECT_TRUE(WIFEXITED(game.status) && WEXITSTATUS(game.status) == 0)
-            << "status " << game.status << "\n"
-            << xh::output_of(game);
+        ASSERT_NO_FATAL_FAILURE(quit_with_esc(game));
         EXPECT_TRUE(xh::wait_window_gone(session, window, 1000));
     }
 
-    xh::Session session;
     xh::Child game;
-    std::string elsewhere;
 };
 
 TEST_F(Installed, CmakeInstallIntoAPrefixPlaysFromItsCommand) {

@@ -10,38 +10,28 @@
 #include <vector>
 
 #include "platform/vga_palette.h"
-#include "x_harness.h"
+#include "x_fixture.h"
 
 // After the harness: X11 defines names that gtest uses too.
 #include <X11/Xutil.h>
 
 namespace {
 
-class ProbeWindow : public ::testing::Test {
+class ProbeWindow : public xh::XTest {
   protected:
-    void SetUp() override {
-        std::string error;
-        ASSERT_TRUE(xh::start_xvfb(session, 1600, 1200, error)) << error;
-    }
-
-    void TearDown() override { xh::end_session(session); }
+    ProbeWindow() : XTest(1600, 1200, "probe") {}
 
     // Starts the probe and waits until its window is shown and focused;
     // with_pads gives it virtual controllers.
     void start_probe(bool with_pads = false) {
-        const std::string dir = xh::make_temp_dir(session, "probe");
-        ASSERT_FALSE(dir.empty());
         std::vector<std::string> argv{CARBLAST_PROBE};
         if (with_pads) {
             pads = dir + "/pads";
             std::ofstream(pads).flush();
             argv.push_back(pads);
         }
-        ASSERT_TRUE(xh::spawn(session, probe, argv, dir));
+        ASSERT_NO_FATAL_FAILURE(open_window(probe, argv, dir));
         ASSERT_TRUE(xh::wait_line(probe, "ready", xh::START_TIMEOUT_MS)) << xh::output_of(probe);
-        window = xh::find_window(session, "carblast", xh::START_TIMEOUT_MS);
-        ASSERT_NE(window, 0U);
-        ASSERT_TRUE(xh::focus(session, window));
     }
 
     // Waits for a line the probe prints after this call's `mark`.
@@ -198,10 +188,8 @@ class ProbeWindow : public ::testing::Test {
         return false;
     }
 
-    xh::Session session;
     xh::Child probe;
     std::string pads;
-    Window window = 0;
 };
 
 TEST_F(ProbeWindow, ShowsEveryPaletteEntryAtItsPlace) {
@@ -278,9 +266,7 @@ TEST_F(ProbeWindow, FillsTheWindowCentredKeepingItsShapeAndBlocksEven) {
 // height, 1024 x 768, every block even, only the seams between blocks
 // blended, one pixel wide at most.
 TEST_F(ProbeWindow, FullScreenOnALaptopFillsItsHeight) {
-    end_session(session);
-    std::string error;
-    ASSERT_TRUE(xh::start_xvfb(session, 1366, 768, error)) << error;
+    ASSERT_NO_FATAL_FAILURE(restart(1366, 768));
     start_probe();
     ASSERT_TRUE(xh::xdotool(session, {"windowmove", std::to_string(window), "0", "0"}));
     xh::watch_fullscreen_requests(session);
@@ -568,7 +554,6 @@ TEST_F(ProbeWindow, EndProgramPassesItsCodeAndTakesTheWindowAlong) {
 TEST_F(ProbeWindow, WithoutAnXServerItSaysSoAndEnds) {
     // A display number that nothing serves: the session's own, plus a
     // thousand.
-    const std::string dir = xh::make_temp_dir(session, "probe");
     const std::string nowhere = ":" + std::to_string(std::stoi(session.display.substr(1)) + 1000);
     ASSERT_TRUE(xh::spawn(session, probe, {CARBLAST_PROBE}, dir, {"DISPLAY=" + nowhere}));
     ASSERT_TRUE(xh::wait_exit(probe, xh::START_TIMEOUT_MS));

@@ -721,4 +721,88 @@ TEST_F(GameWindow, ARunRecordedInTheWindowReplaysToItsEnd) {
     }
     EXPECT_EQ(differ, 0U);
 }
+namespace {
+
+// The frame number in a watched run's title that says "paused"; -1 in any
+// other title.
+int64_t paused_frame(const std::string& net_wm_name) {
+    const size_t paused = net_wm_name.find("\u2014 paused");
+    const size_t frame = net_wm_name.find("frame ");
+    if (paused == std::string::npos || frame == std::string::npos) {
+        return -1;
+    }
+    return std::stoll(net_wm_name.substr(frame + 6));
+}
+
+}  // namespace
+
+// A recorded run watched in the window: pause and a step with each step key
+// move the title's frame number by one; at x8 the run reaches its end, the
+// title and (once) stderr say it ended as recorded, and the last picture is
+// the replay tool's.
+TEST_F(LevelWindow, AWatchedRunPausesStepsAndEndsAsRecorded) {
+    const std::string run = dir + "/friend.run";
+    std::ofstream(run, std::ios::binary)
+        << std::ifstream(CARBLAST_SOURCE_DIR "/tools/screenshot.run", std::ios::binary).rdbuf();
+    start_game(false, {"--watch", run});
+    ASSERT_TRUE(xh::tap(session, "space"));
+    const auto frame_when_paused = [this] {
+        int64_t frame = -1;
+        const Clock::time_point deadline = Clock::now() + std::chrono::seconds(15);
+        while (frame < 0 && Clock::now() < deadline) {
+            frame = paused_frame(property("_NET_WM_NAME"));
+        }
+        return frame;
+    };
+    const int64_t paused = frame_when_paused();
+    ASSERT_GE(paused, 0) << property("_NET_WM_NAME");
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    EXPECT_EQ(frame_when_paused(), paused) << "frames ran while paused";
+    const std::string watching = "carblast \u2014 watching friend.run \u2014 frame ";
+    const auto paused_title = [&watching](int64_t frame) {
+        return "_NET_WM_NAME(UTF8_STRING) = \"" + watching + std::to_string(frame) +
+               " of 198 \u2014 \u00d71 \u2014 paused \u2014 Esc quits\"\n";
+    };
+    const auto wait_net_title = [this](const std::string& want) {
+        const Clock::time_point deadline = Clock::now() + std::chrono::seconds(15);
+        std::string got;
+        do {
+            got = property("_NET_WM_NAME");
+        } while (got != want && Clock::now() < deadline);
+        EXPECT_EQ(got, want);
+        return got == want;
+    };
+    ASSERT_TRUE(xh::tap(session, "Right"));
+    ASSERT_TRUE(wait_net_title(paused_title(paused + 1)));
+    ASSERT_TRUE(xh::tap(session, "period"));
+    ASSERT_TRUE(wait_net_title(paused_title(paused + 2)));
+
+    ASSERT_TRUE(xh::tap(session, "5"));
+    ASSERT_TRUE(xh::tap(session, "space"));
+    const std::string end = "frame 198 of 198 \u2014 the run ended as recorded \u2014 Esc quits";
+    EXPECT_TRUE(wait_title("carblast \u2014 watching friend.run \u2014 " + end,
+                           "carblast - watching friend.run - frame 198 of 198 - the run ended "
+                           "as recorded - Esc quits"));
+    const xh::Image last = xh::screenshot(session, window);
+    xh::wait_line(game, "carblast: the run ended as recorded", xh::STEP_TIMEOUT_MS);
+    quit_with_esc();
+    EXPECT_EQ(lines_with("carblast: the run ended as recorded"), 1U) << xh::output_of(game);
+
+    std::string output;
+    int exit_code = -1;
+    ASSERT_TRUE(xh::run(session,
+                        {CARBLAST_REPLAY, "--data", dir, "--run", run, "--png", dir + "/end.png"},
+                        output, exit_code))
+        << output;
+    EXPECT_EQ(exit_code, 0) << output;
+    xh::Image replayed;
+    ASSERT_TRUE(read_png(dir + "/end.png", replayed));
+    ASSERT_EQ(replayed.width, last.width);
+    ASSERT_EQ(replayed.height, last.height);
+    size_t differ = 0;
+    for (size_t k = 0; k < last.pixels.size(); ++k) {
+        differ += last.pixels[k] == replayed.pixels[k] ? 0U : 1U;
+    }
+    EXPECT_EQ(differ, 0U);
+}
 #endif

@@ -520,7 +520,18 @@ TEST_F(LevelWindow, WhatCannotBeUsedEndsBeforeAnyWindowWithOneSentence) {
          std::string("carblast: ") + level_link_message(LEVEL_LINK_NOT_DEFLATE) + "\n"},
         {{"--data", "nowhere"}, 2, "carblast: --data nowhere: no such folder\n"},
         {{"--bogus"}, 64, "carblast: unknown option '--bogus'\n" + command_line_usage()},
+        {{"--watch", "missing.run"},
+         2,
+         "carblast: missing.run: cannot read the run: no such file\n"},
+        {{"--watch", "a_folder/../bad.run"},
+         2,
+         std::string("carblast: a_folder/../bad.run:1:1: ") + run_status_message(RUN_NOT_A_RUN) +
+             "\n"},
+        {{"--watch", "bad.run", "missing.dat"},
+         64,
+         "carblast: --watch takes no LEVEL\n" + command_line_usage()},
     };
+    std::ofstream(dir + "/bad.run") << "carblast level 1\n";
     for (const auto& c : cases) {
         std::vector<std::string> argv{"/usr/bin/env", "-C", dir, "DISPLAY=", CARBLAST_GAME};
         argv.insert(argv.end(), c.args.begin(), c.args.end());
@@ -804,5 +815,41 @@ TEST_F(LevelWindow, AWatchedRunPausesStepsAndEndsAsRecorded) {
         differ += last.pixels[k] == replayed.pixels[k] ? 0U : 1U;
     }
     EXPECT_EQ(differ, 0U);
+}
+
+// A run whose end line the game does not reach, watched from its link at
+// x8 (the 5 key): the title and stderr name the first field that differs,
+// and R starts it over from frame 0.
+TEST_F(LevelWindow, AWatchedRunThatDoesNotReachItsEndSaysWhichField) {
+    std::ifstream file(CARBLAST_SOURCE_DIR "/tools/screenshot.run", std::ios::binary);
+    std::stringstream text;
+    text << file.rdbuf();
+    std::string changed = text.str();
+    const size_t score = changed.find("end score 152 ");
+    ASSERT_NE(score, std::string::npos);
+    changed.replace(score, 14, "end score 153 ");
+    std::string link;
+    ASSERT_TRUE(level_link_encode(changed, link));
+    start_game(false, {std::string("--watch=https://example.org/carblast.html") +
+                       std::string(RUN_LINK_KEY) + link});
+    ASSERT_TRUE(xh::tap(session, "5"));
+    const std::string outcome =
+        "the run did not end as recorded: score is 152 where the run says 153";
+    EXPECT_TRUE(wait_title(
+        "carblast \u2014 watching a run link \u2014 frame 198 of 198 \u2014 " + outcome +
+            " \u2014 Esc quits",
+        "carblast - watching a run link - frame 198 of 198 - " + outcome + " - Esc quits"));
+    ASSERT_TRUE(xh::tap(session, "space"));
+    ASSERT_TRUE(xh::tap(session, "Home"));
+    // The paused title's Latin-1 twin holds a byte xprop may show its own way.
+    const std::string restarted =
+        "_NET_WM_NAME(UTF8_STRING) = \"carblast \u2014 watching a run link \u2014 frame 0 of "
+        "198 \u2014 \u00d78 \u2014 paused \u2014 Esc quits\"\n";
+    const Clock::time_point deadline = Clock::now() + std::chrono::seconds(15);
+    while (property("_NET_WM_NAME") != restarted && Clock::now() < deadline) {
+    }
+    EXPECT_EQ(property("_NET_WM_NAME"), restarted);
+    quit_with_esc();
+    EXPECT_EQ(lines_with("carblast: " + outcome), 1U) << xh::output_of(game);
 }
 #endif

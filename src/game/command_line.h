@@ -42,7 +42,7 @@ inline constexpr std::array COMMAND_LINE_OPTIONS{
                       "                    ~/.local/state/carblast/last.run keeps it)",
                       &CommandLine::record, nullptr},
     CommandLineOption{"--watch", nullptr, "RUN",
-                      "watch the run in the file or link RUN (no LEVEL, no --record)",
+                      "watch the run file or run link RUN (no LEVEL, no --record)",
                       &CommandLine::watch, nullptr},
     CommandLineOption{"--help", "-h", nullptr, "this text", nullptr, &CommandLine::help},
     CommandLineOption{"--version", nullptr, nullptr, "the version", nullptr, &CommandLine::version},

@@ -78,10 +78,11 @@ serve: web
 test-web: web web-deps
 	scripts/install-deps test
 	cmake --preset dev
-	cmake --build --preset dev --target carblast-check
-	cd web && node --test test/level-link.test.mjs test/fit.test.mjs test/shapes.test.mjs
-	cd web && node --test test/browser.test.mjs test/controls.test.mjs test/editor.test.mjs test/workshop.test.mjs test/game-page.test.mjs
-	cd web && node --test test/serve.test.mjs
+	cmake --build --preset dev --target carblast-check carblast-replay
+	cd web && node --test test/level-link.test.mjs test/run-file.test.mjs test/fit.test.mjs test/shapes.test.mjs
+	cd web && node --test test/browser.test.mjs test/controls.test.mjs test/editor.test.mjs test/workshop.test.mjs test/game-page.test.mjs \
+	  test/runs.test.mjs
+	cd web && node --test test/serve.test.mjs test/serve-host.test.mjs
 
 web-deps:
 	cd web && if [ ! -f node_modules/.package-lock.json ] || \
@@ -140,20 +141,22 @@ fuzz:
 
 # ESLint over web/ (web/eslint.config.mjs: errors fail, size warnings are
 # listed) and clang-tidy (.clang-tidy) over the C++ sources: those of the dev
-# build, then the browser backend and checker with the web build's compile
-# commands (configured only, nothing is built). Each finding is listed once;
-# what .clang-tidy makes an error fails.
+# build and the browser backend and checker with the web build's compile
+# commands (the web build is made first: the checker includes a header it
+# generates). scripts/lint-db merges both
+# into one database, one command per file and set of macros its code reads,
+# so that one run keeps JOBS cores busy and no file is analysed twice the
+# same way. Each finding is listed once; what .clang-tidy makes an error fails.
 EMSCRIPTEN_SYSROOT ?= /usr/share/emscripten/cache/sysroot
-lint: web-deps
+lint: web web-deps
 	scripts/install-deps web
 	cd web && npx eslint .
 	cmake --preset dev > /dev/null
 	cmake --preset web > /dev/null
-	mkdir -p build
-	{ run-clang-tidy -quiet -p build/dev -j $(JOBS) '$(CURDIR)/(src|tools)/.*\.cpp$$' && \
-	  run-clang-tidy -quiet -p build/web -j $(JOBS) -extra-arg=--target=wasm32-unknown-emscripten \
-	    -extra-arg=--sysroot=$(EMSCRIPTEN_SYSROOT) '$(CURDIR)/(src/platform/web|tools/check/web)/.*\.cpp$$'; \
-	} > build/clang-tidy.log 2>&1; \
+	scripts/lint-db $(CURDIR) build/dev/compile_commands.json build/web/compile_commands.json \
+	  --target=wasm32-unknown-emscripten --sysroot=$(EMSCRIPTEN_SYSROOT) -- build/lint
+	run-clang-tidy -quiet -p build/lint -j $(JOBS) '$(CURDIR)/(src|tools)/.*\.cpp$$' \
+	  > build/clang-tidy.log 2>&1; \
 	  status=$$?; sed 's/\x1b\[[0-9;]*m//g' build/clang-tidy.log | \
 	  grep -E '^/.*: (warning|error): ' | sort -u; exit $$status
 

@@ -3,6 +3,8 @@
 // (carblast.js, Emscripten's Module) is configured before its script starts.
 import { pageLayout } from './fit.mjs';
 import { setUpGameLevel } from './game-level.mjs';
+import { setUpRunEnd } from './run-end.mjs';
+import { isWatching, setUpWatch } from './run-watch.mjs';
 import { setUpTouch, showTouch } from './touch.mjs';
 
 const $ = (id) => document.getElementById(id);
@@ -56,14 +58,17 @@ function cssPixels(name) {
 }
 
 let touchOn = false;
+// A run being watched has no touch controls; its own controls take the room
+// that the larger picture leaves, beside it or below it.
+const watching = isWatching(location.hash);
 function layout() {
   const fit = pageLayout({
     width: document.documentElement.clientWidth,
     height: window.innerHeight,
     ratio: window.devicePixelRatio || 1,
-    touch: touchOn,
-    side: touchOn ? 2 * cssPixels('--touch-side') : cssPixels('--key-list-width'),
-    below: touchOn ? cssPixels('--touch-below') : 0,
+    touch: touchOn || watching,
+    side: watching ? cssPixels('--watch-side') : touchOn ? 2 * cssPixels('--touch-side') : cssPixels('--key-list-width'),
+    below: watching ? cssPixels('--watch-below') : touchOn ? cssPixels('--touch-below') : 0,
   });
   game.classList.toggle('beside', fit.beside);
   game.classList.toggle('below', !fit.beside);
@@ -152,9 +157,14 @@ const Module = {
 };
 window.Module = Module; // Emscripten's script reads it by this name
 setUpGameLevel(Module, $('panel'));
+if (watching) {
+  setUpWatch(Module, $('panel'));
+} else {
+  setUpRunEnd(Module);
+}
 setUpTouch(Module, canvas);
 // Touch screens get the controls without asking; anyone can ask for them.
-setTouch(navigator.maxTouchPoints > 0 || 'ontouchstart' in window || /[?&]touch=1/.test(location.search));
+setTouch(!watching && (navigator.maxTouchPoints > 0 || 'ontouchstart' in window || /[?&]touch=1/.test(location.search)));
 canvas.focus();
 
 if (typeof WebAssembly !== 'object') {

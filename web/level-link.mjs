@@ -1,12 +1,15 @@
-// Level links: a level file's bytes carried in a URL fragment, "#level=" and
-// the bytes compressed as a raw DEFLATE stream, written in base64url without
-// padding. The fragment never reaches a server. This module only turns bytes
+// Level and run links: a level file's bytes carried in a URL fragment,
+// "#level=" and the bytes compressed as a raw DEFLATE stream, written in
+// base64url without padding; a run file's the same way after "#run=". Both
+// kinds share the codec, its limit and its refusals; only the key and the
+// sentences differ (`what`: 'level' or 'run'). The fragment never reaches a server. This module only turns bytes
 // into payloads and back; it knows nothing of pages, so node's tests import
 // it as it is. carblast-check link and unlink read and write the same links
 // (src/data/level_link.cpp); tests/data/level_link_vectors.txt holds both to
 // the same bytes and sentences.
 
 export const KEY = '#level=';
+export const RUN_KEY = '#run=';
 
 // A link that unpacks to more than this is refused; exactly this is kept.
 export const MAX_BYTES = 1 << 20;
@@ -29,12 +32,20 @@ export const MESSAGES = Object.freeze({
   large: 'This level link unpacks to more than 1 MiB, far more than any level, so it is not opened.',
   browser: 'This browser cannot unpack level links; a recent Chrome, Edge, Firefox or Safari can.',
 });
+// A refused run link's sentences; carblast-replay and carblast-check say the same.
+export const RUN_MESSAGES = Object.freeze({
+  base64: 'This run link is damaged: it holds characters a run link never has, or it was cut short.',
+  deflate: 'This run link is damaged: its run cannot be unpacked.',
+  large: 'This run link unpacks to more than 1 MiB, more than a run link may carry, so it is not opened.',
+  browser: 'This browser cannot unpack run links; a recent Chrome, Edge, Firefox or Safari can.',
+});
 
 export class LevelLinkError extends Error {
-  constructor(kind) {
-    super(MESSAGES[kind]);
+  constructor(kind, what = 'level') {
+    super((what === 'run' ? RUN_MESSAGES : MESSAGES)[kind]);
     this.name = 'LevelLinkError';
     this.kind = kind;
+    this.what = what;
   }
 }
 
@@ -50,18 +61,18 @@ export function toBase64url(bytes) {
 
 // Strict, as the desktop tool: no padding, no other characters, no bits left
 // over, so that every level has one spelling.
-function fromBase64url(text) {
+function fromBase64url(text, what) {
   if (text.length > MAX_TEXT) {
-    throw new LevelLinkError('large');
+    throw new LevelLinkError('large', what);
   }
   if (!/^[A-Za-z0-9_-]*$/.test(text) || text.length % 4 === 1) {
-    throw new LevelLinkError('base64');
+    throw new LevelLinkError('base64', what);
   }
   const rest = text.length % 4;
   if (rest !== 0) {
     const last = ALPHABET.indexOf(text[text.length - 1]);
     if ((last & (rest === 2 ? 15 : 3)) !== 0) {
-      throw new LevelLinkError('base64');
+      throw new LevelLinkError('base64', what);
     }
   }
   const binary = atob(text.replace(/-/g, '+').replace(/_/g, '/'));
@@ -82,14 +93,15 @@ function joined(chunks, total) {
   return out;
 }
 
-// The payload (the text after "#level=") for a level file's bytes. Throws a
-// LevelLinkError for more than MAX_BYTES or a browser without compression.
-export async function encode(bytes) {
+// The payload (the text after "#level=" or "#run=") for a file's bytes.
+// Throws a LevelLinkError for more than MAX_BYTES or a browser without
+// compression.
+export async function encode(bytes, what = 'level') {
   if (bytes.length > MAX_BYTES) {
-    throw new LevelLinkError('large');
+    throw new LevelLinkError('large', what);
   }
   if (typeof CompressionStream !== 'function') {
-    throw new LevelLinkError('browser');
+    throw new LevelLinkError('browser', what);
   }
   const stream = new Blob([bytes]).stream().pipeThrough(new CompressionStream('deflate-raw'));
   const reader = stream.getReader();
@@ -106,14 +118,14 @@ export async function encode(bytes) {
   return toBase64url(joined(chunks, total));
 }
 
-// The level file's bytes a payload holds. Throws a LevelLinkError. The
+// The file's bytes a payload holds. Throws a LevelLinkError. The
 // compressed bytes go in piece by piece while the output is read, and reading
 // stops as soon as the output passes the limit: a small link that would unpack
 // to gigabytes costs little more than the limit.
-export async function decode(payload) {
-  const packed = fromBase64url(payload);
+export async function decode(payload, what = 'level') {
+  const packed = fromBase64url(payload, what);
   if (typeof DecompressionStream !== 'function') {
-    throw new LevelLinkError('browser');
+    throw new LevelLinkError('browser', what);
   }
   const stream = new DecompressionStream('deflate-raw');
   const writer = stream.writable.getWriter();
@@ -139,7 +151,7 @@ export async function decode(payload) {
       }
       total += step.value.byteLength;
       if (total > MAX_BYTES) {
-        throw new LevelLinkError('large');
+        throw new LevelLinkError('large', what);
       }
       chunks.push(step.value);
     }
@@ -147,7 +159,7 @@ export async function decode(payload) {
     stopped = true;
     reader.cancel().catch(() => {});
     writer.abort().catch(() => {});
-    throw error instanceof LevelLinkError ? error : new LevelLinkError('deflate');
+    throw error instanceof LevelLinkError ? error : new LevelLinkError('deflate', what);
   }
   await feeding;
   return joined(chunks, total);
@@ -156,27 +168,27 @@ export async function decode(payload) {
 const BLANKS = /^[ \t\r\n]+|[ \t\r\n]+$/g;
 
 // The payload in a pasted text, as carblast-check unlink finds it: after
-// "#level=" when the text holds it (a whole address or just its fragment),
-// after "level=" at its start, otherwise the whole text; blanks around it
-// removed.
-export function payloadOf(text) {
+// key ("#level=" or "#run=") when the text holds it (a whole address or just
+// its fragment), after the key without its "#" at its start, otherwise the
+// whole text; blanks around it removed.
+export function payloadOf(text, key = KEY) {
   let rest = text;
-  const at = rest.indexOf(KEY);
+  const at = rest.indexOf(key);
   if (at >= 0) {
-    rest = rest.slice(at + KEY.length);
-  } else if (rest.startsWith(KEY.slice(1))) {
-    rest = rest.slice(KEY.length - 1);
+    rest = rest.slice(at + key.length);
+  } else if (rest.startsWith(key.slice(1))) {
+    rest = rest.slice(key.length - 1);
   }
   return rest.replace(BLANKS, '');
 }
 
 // The payload of an address's fragment (location.hash), or null when the
-// fragment holds no level.
-export function fragmentPayload(hash) {
-  return hash.startsWith(KEY) ? hash.slice(KEY.length) : null;
+// fragment holds no link with key.
+export function fragmentPayload(hash, key = KEY) {
+  return hash.startsWith(key) ? hash.slice(key.length) : null;
 }
 
-// The address of the game page in the folder of base, playing payload.
-export function gameLink(base, payload) {
-  return new URL('carblast.html', base).href.replace(/[?#].*$/, '') + KEY + payload;
+// The address of the game page in the folder of base, opening payload.
+export function gameLink(base, payload, key = KEY) {
+  return new URL('carblast.html', base).href.replace(/[?#].*$/, '') + key + payload;
 }

@@ -28,18 +28,25 @@ import { Readable, Transform } from 'node:stream';
 import { fileURLToPath } from 'node:url';
 import { createGzip } from 'node:zlib';
 
-export const PAGE = 'carblast.html';
+import { ALL_FILES, PAGE } from './files.mjs';
 
-// Every file the page, its offline copy and the level workshop are made of.
-export const FILES = new Set([
-  'carblast.html', 'carblast.js', 'carblast.wasm', 'carblast.data',
-  'manifest.webmanifest', 'sw.js', 'icon-192.png', 'icon-512.png',
-  'editor.html', 'editor.js', 'level-link.js', 'carblast-check.js', 'carblast-check.wasm',
-]);
+export { PAGE };
+
+// Every file the page, its offline copy and the level workshop are made of:
+// exactly the names web/files.json lists, each a plain name in the folder.
+// The manifest itself is no file of the game and is never served.
+export const FILES = new Set(ALL_FILES);
+for (const name of FILES) {
+  if (!/^[A-Za-z0-9][A-Za-z0-9._-]*$/.test(name) || name === 'files.json') {
+    throw new Error(`web/files.json lists "${name}", which is no plain file name of the build`);
+  }
+}
 
 const TYPES = {
   '.html': 'text/html; charset=utf-8',
   '.js': 'text/javascript; charset=utf-8',
+  '.mjs': 'text/javascript; charset=utf-8',
+  '.css': 'text/css; charset=utf-8',
   // The browser compiles the module while it downloads only with this type.
   '.wasm': 'application/wasm',
   '.data': 'application/octet-stream',
@@ -211,6 +218,13 @@ function sendBody({ response, gone, handleOfFile, size, gzip, headers, name }) {
   });
 }
 
+// The real path of the file of that name, or null when it is missing or it,
+// or what a link of that name points to, lies outside the folder.
+async function insideFolder(root, name) {
+  const real = await realpath(path.join(root, name)).catch(() => null);
+  return real !== null && real.startsWith(root + path.sep) ? real : null;
+}
+
 async function handle(root, options, request, response, gone) {
   const port = request.socket.localPort;
   if (!hostAllowed(request.headers.host, port)) {
@@ -226,15 +240,8 @@ async function handle(root, options, request, response, gone) {
     answer(response, 404, 'not found');
     return;
   }
-  // The file, or what a link of that name points to, must lie in the folder.
-  let real;
-  try {
-    real = await realpath(path.join(root, name));
-  } catch {
-    answer(response, 404, 'not found');
-    return;
-  }
-  if (!real.startsWith(root + path.sep)) {
+  const real = await insideFolder(root, name);
+  if (real === null) {
     answer(response, 404, 'not found');
     return;
   }

@@ -3,8 +3,6 @@
 #include <cstdio>
 
 #include "game/frame_input.h"
-#include "game/frame_loop.h"
-#include "platform/clock.h"
 #include "platform/level_drop.h"
 #include "platform/program.h"
 
@@ -24,7 +22,10 @@ constexpr int32_t KEY_HOME = 71;
 constexpr int32_t KEY_PAD_MINUS = 74;
 constexpr int32_t KEY_PAD_PLUS = 78;
 
-constexpr const char* SPEED_NAMES[] = {"\u00d7\u00bd", "\u00d71", "\u00d72", "\u00d74", "\u00d78"};
+// "×½", "×1" ... "×8" for a speed in halves.
+std::string speed_name(int32_t halves) {
+    return halves == 1 ? "\u00d7\u00bd" : "\u00d7" + std::to_string(halves / 2);
+}
 constexpr const char* DASH = " \u2014 ";
 
 }  // namespace
@@ -43,16 +44,16 @@ void watch_take_event(WatchControl& control, const InputEvent& event) {
     if (!pressed) {
         return;
     }
+    int32_t& halves = control.speed_halves;
     if (code == KEY_SPACE) {
         control.paused = !control.paused;
         control.steps = 0;
     } else if (code == KEY_MINUS || code == KEY_PAD_MINUS) {
-        control.speed = control.speed > 0 ? control.speed - 1 : 0;
+        halves = halves > 1 ? halves / 2 : 1;
     } else if (code == KEY_EQUAL || code == KEY_PAD_PLUS) {
-        control.speed =
-            control.speed < WATCH_SPEED_COUNT - 1 ? control.speed + 1 : WATCH_SPEED_COUNT - 1;
+        halves = halves < WATCH_SPEED_MAX ? halves * 2 : WATCH_SPEED_MAX;
     } else if (code >= KEY_1 && code <= KEY_5) {
-        control.speed = code - KEY_1;
+        halves = 1 << (code - KEY_1);
     } else if (code == KEY_R || code == KEY_HOME) {
         control.restart = true;
     }
@@ -66,7 +67,7 @@ std::string watch_title(const std::string& name, int64_t frame, int64_t frames,
         return title + DASH + outcome;
     }
     title += DASH;
-    title += SPEED_NAMES[control.speed];
+    title += speed_name(control.speed_halves);
     if (control.paused) {
         title += DASH;
         title += "paused";
@@ -74,75 +75,62 @@ std::string watch_title(const std::string& name, int64_t frame, int64_t frames,
     return title;
 }
 
-void watch_main() {
-    // Static, as the entry procedure's: the state lives for the whole run.
-    static GameState game;
-    const RunFile& run = watch_start.run;
-    const auto frames = static_cast<int64_t>(run.letters.size());
-    start_up(game);
-    playback_start(run.letters);
-    WatchControl control;
-    double next = clock_seconds();  // when the next frame is due, unless paused
-    bool said = false;              // the outcome went to stderr
-    std::string outcome;
-    std::string shown;
-    std::string dropped;
-    InputEvent event{};
-    while (key_down(KEY_ESC) == 0) {
-        // The run's level is the one watched: a level dropped meanwhile is
-        // let go, and the title, which the drop renamed, is said again.
-        if (take_dropped_level(dropped)) {
-            shown.clear();
-        }
-        const bool was_paused = control.paused;
-        while (poll_event(event) != 0) {
-            watch_take_event(control, event);
-        }
-        if (control.restart) {
-            control.restart = false;
-            restart_with_level(game, run.level);
-            playback_start(run.letters);
-            outcome.clear();
-            next = clock_seconds();
-        }
-        const auto frame = static_cast<int64_t>(frame_input.next);
-        const double now = clock_seconds();
-        bool ran = false;
-        if (frame < frames && (control.paused ? control.steps > 0 : now >= next)) {
-            run_frame(game);
-            ran = true;
-            if (control.paused) {
-                --control.steps;
-            } else {
-                // A frame of ×1 lasts FRAME_PERIOD; a watcher who fell behind
-                // goes on from now rather than in a burst.
-                next += FRAME_PERIOD * 2.0 / WATCH_SPEED_HALVES[control.speed];
-                next = next < now ? now : next;
-            }
-        }
-        if (!control.paused && was_paused) {
-            next = now;
-        }
-        if (static_cast<int64_t>(frame_input.next) == frames && outcome.empty()) {
-            const std::string difference =
-                run_end_difference(run_end_state(game.car, game.projectile), run.end);
-            outcome = difference.empty() ? "the run ended as recorded"
-                                         : "the run did not end as recorded: " + difference;
-            if (!said) {
-                std::fprintf(stderr, "carblast: %s\n", outcome.c_str());
-                said = true;
-            }
-        }
-        const std::string title = watch_title(
-            watch_start.name, static_cast<int64_t>(frame_input.next), frames, control, outcome);
-        if (title != shown) {
-            change_level_title(title.c_str());
-            shown = title;
-        }
-        if (!ran) {
-            sleep_ms(1, SLEEP_PLAIN);
-        }
+namespace {
+
+// What the title shows, kept between the hooks' calls on the game's thread.
+int64_t shown_frame = 0;
+std::string outcome;
+std::string shown_title;
+bool outcome_said = false;
+
+void show() {
+    const std::string title =
+        watch_title(watch_start.name, shown_frame,
+                    static_cast<int64_t>(watch_start.run.letters.size()), watch_control, outcome);
+    if (title != shown_title) {
+        change_level_title(title.c_str());
+        shown_title = title;
     }
-    playback_stop();
-    end_program(0);
+}
+
+void shown(int64_t frame) {
+    shown_frame = frame;
+    if (frame == 0) {
+        outcome.clear();  // from the start again
+    }
+    show();
+}
+
+void ended(const std::string& difference) {
+    outcome = difference.empty() ? "the run ended as recorded"
+                                 : "the run did not end as recorded: " + difference;
+    if (!outcome_said) {
+        std::fprintf(stderr, "carblast: %s\n", outcome.c_str());
+        outcome_said = true;
+    }
+    show();
+}
+
+void poll() {
+    if (key_down(KEY_ESC) != 0) {
+        playback_stop();
+        end_program(0);
+    }
+    // The run's level is the one watched: a level dropped meanwhile is let
+    // go, and the title, which the drop renamed, is said again.
+    std::string dropped;
+    if (take_dropped_level(dropped)) {
+        shown_title.clear();
+    }
+    InputEvent event{};
+    while (poll_event(event) != 0) {
+        watch_take_event(watch_control, event);
+    }
+    show();
+}
+
+}  // namespace
+
+void watch_main() {
+    watch_run(watch_start.run, WatchHooks{shown, ended, poll});
 }

@@ -14,6 +14,7 @@
 #include <string>
 
 #include "data/run_file.h"
+#include "game/run_watch.h"
 #include "platform/input.h"
 
 // The run to watch and how the title names it. Program-wide: set by main
@@ -25,21 +26,9 @@ struct WatchStart {
 
 extern WatchStart watch_start;
 
-// The speeds, in halves of the game's own: ×½, ×1, ×2, ×4, ×8.
-inline constexpr int32_t WATCH_SPEED_HALVES[] = {1, 2, 4, 8, 16};
-inline constexpr int32_t WATCH_SPEED_COUNT = 5;
-inline constexpr int32_t WATCH_SPEED_NORMAL = 1;  // ×1
-
-// What the keys have asked for, between two frames.
-struct WatchControl {
-    int32_t speed = WATCH_SPEED_NORMAL;  // index into WATCH_SPEED_HALVES
-    bool paused = false;
-    int32_t steps = 0;     // frames to run while paused
-    bool restart = false;  // start the run over at the next iteration
-};
-
 // One event taken from the platform: a watch key pressed (or, for the step,
-// repeated) changes `control`; anything else is let go.
+// repeated) changes `control`; anything else is let go. The speed goes by
+// halves and doubles between x1/2 and x8.
 void watch_take_event(WatchControl& control, const InputEvent& event);
 
 // The level part of the title: "watching NAME — frame K of N — ×2 — paused",
@@ -48,8 +37,7 @@ void watch_take_event(WatchControl& control, const InputEvent& event);
 std::string watch_title(const std::string& name, int64_t frame, int64_t frames,
                         const WatchControl& control, const std::string& outcome);
 
-// The entry procedure of `carblast --watch`: start-up on the run's level
-// (start_options), then the run frame by frame as the keys say, until Esc
-// ends the program with exit code 0. At the run's end the title and, once,
-// standard error say whether it ended as recorded.
+// The entry procedure of `carblast --watch`: watch_run on the run, its
+// controls set from the keys, until Esc ends the program with exit code 0. At the run's end the
+// title and, once, standard error say whether it ended as recorded.
 [[noreturn]] void watch_main();

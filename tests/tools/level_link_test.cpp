@@ -161,10 +161,12 @@ TEST(LevelLinkTest, DamagedAndOversizedLinksAreRefused) {
 // ---- the golden vectors, read by the JavaScript tests too ----------------
 
 struct LinkVectors {
-    std::map<std::string, std::string> sentences;    // kind -> sentence
-    std::vector<std::array<std::string, 3>> accept;  // name, payload, bytes
-    std::vector<std::array<std::string, 3>> refuse;  // name, payload, kind
-    std::vector<std::array<std::string, 2>> paste;   // text, payload
+    std::map<std::string, std::string> sentences;       // kind -> sentence
+    std::vector<std::array<std::string, 3>> accept;     // name, payload, bytes
+    std::vector<std::array<std::string, 3>> refuse;     // name, payload, kind
+    std::vector<std::array<std::string, 2>> paste;      // text, payload
+    std::map<std::string, std::string> run_sentences;   // kind -> a run link's sentence
+    std::vector<std::array<std::string, 2>> run_paste;  // text, payload after "#run="
 };
 
 std::vector<std::string> tab_fields(const std::string& line) {
@@ -245,6 +247,10 @@ LinkVectors link_vectors() {
             v.refuse.push_back({f[1], vector_payload(f[2]), f[3]});
         } else if (f[0] == "paste" && f.size() == 3) {
             v.paste.push_back({f[1], f[2]});
+        } else if (f[0] == "run-sentence" && f.size() == 3) {
+            v.run_sentences[f[1]] = f[2];
+        } else if (f[0] == "run-paste" && f.size() == 3) {
+            v.run_paste.push_back({f[1], f[2]});
         } else {
             EXPECT_TRUE(f[0].empty() || f[0][0] == '#') << "a vector line not understood: " << line;
         }
@@ -283,9 +289,14 @@ TEST(LevelLinkTest, TheGoldenVectorsHoldHere) {
         const LevelLinkStatus status = level_link_decode(payload, back);
         EXPECT_EQ(status_kind(status), kind) << name;
         EXPECT_EQ(level_link_message(status), v.sentences.at(kind)) << name;
+        EXPECT_EQ(run_link_message(status), v.run_sentences.at(kind)) << name;
     }
     for (const auto& [text, payload] : v.paste) {
         EXPECT_EQ(level_link_payload(text), payload) << text;
+    }
+    ASSERT_FALSE(v.run_paste.empty());
+    for (const auto& [text, payload] : v.run_paste) {
+        EXPECT_EQ(link_payload(text, RUN_LINK_KEY), payload) << text;
     }
 }
 

@@ -17,7 +17,7 @@ import { deflateRawSync } from 'node:zlib';
 import { chromium } from 'playwright-core';
 
 import { ALL_FILES } from '../files.mjs';
-import { pageUrl, startServer } from './build-server.mjs';
+import { pageUrl, startServer } from '../serve.mjs';
 import * as play from './play.mjs';
 import { linkVectors } from './vectors.mjs';
 

@@ -48,20 +48,20 @@ after(async () => {
 const sha = (bytes) => createHash('sha256').update(bytes).digest('hex');
 
 // What decode makes of payload in the page: the bytes' SHA-256 and count, or
-// the refusal's kind and sentence.
-const decodeInPage = (payload) =>
-  page.evaluate(async (p) => {
+// the refusal's kind and sentence; what is 'level' or 'run'.
+const decodeInPage = (payload, what = 'level') =>
+  page.evaluate(async ([p, what]) => {
     const link = await import('/level-link.mjs');
     const hex = async (b) =>
       Array.from(new Uint8Array(await crypto.subtle.digest('SHA-256', b)), (x) => x.toString(16).padStart(2, '0')).join('');
     try {
-      const bytes = await link.decode(p);
-      const again = await link.decode(await link.encode(bytes));
+      const bytes = await link.decode(p, what);
+      const again = await link.decode(await link.encode(bytes, what), what);
       return { sha: await hex(bytes), size: bytes.length, again: await hex(again) };
     } catch (error) {
       return { kind: error.kind, message: error.message, own: error instanceof link.LevelLinkError };
     }
-  }, payload);
+  }, [payload, what]);
 
 test('every accepted link gives its bytes back, and they pack to a link that does too', async () => {
   assert.ok(vectors.accept.length > 0);
@@ -77,17 +77,31 @@ test('every refused link gives its kind and the sentence carblast-check gives', 
     Object.fromEntries(Object.keys(vectors.sentences).map((k) => [k, link.MESSAGES[k]])),
     vectors.sentences,
   );
+  assert.deepEqual(
+    Object.fromEntries(Object.keys(vectors.runSentences).map((k) => [k, link.RUN_MESSAGES[k]])),
+    vectors.runSentences,
+  );
   for (const { name, payload, kind } of vectors.refuse) {
     assert.deepEqual(await decodeInPage(payload), { kind, message: vectors.sentences[kind], own: true }, name);
+    if (payload.length < 4096) {
+      assert.deepEqual(await decodeInPage(payload, 'run'), { kind, message: vectors.runSentences[kind], own: true },
+        `${name}, as a run link`);
+    }
   }
   await assert.rejects(link.encode(new Uint8Array(link.MAX_BYTES + 1)), { kind: 'large' });
+  await assert.rejects(link.encode(new Uint8Array(link.MAX_BYTES + 1), 'run'), { message: link.RUN_MESSAGES.large });
 });
 
 test('the payload is found in every form a link is pasted in', () => {
   for (const { text, payload } of vectors.paste) {
     assert.equal(link.payloadOf(text), payload, JSON.stringify(text));
   }
+  for (const { text, payload } of vectors.runPaste) {
+    assert.equal(link.payloadOf(text, link.RUN_KEY), payload, JSON.stringify(text));
+  }
   assert.equal(link.fragmentPayload('#level=AbC'), 'AbC');
+  assert.equal(link.fragmentPayload('#run=AbC'), null);
+  assert.equal(link.fragmentPayload('#run=AbC', link.RUN_KEY), 'AbC');
   assert.equal(link.fragmentPayload('#other'), null);
   assert.equal(link.gameLink('http://h:1/a/editor.html?x#y', 'AbC'), 'http://h:1/a/carblast.html#level=AbC');
 });

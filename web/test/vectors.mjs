@@ -43,10 +43,11 @@ function bytes(spec) {
 }
 
 // { sentences: {kind: text}, accept: [{name, payload, bytes}],
-//   refuse: [{name, payload, kind}], paste: [{text, payload}] }
+//   refuse: [{name, payload, kind}], paste: [{text, payload}],
+//   runSentences: {kind: text}, runPaste: [{text, payload}] }
 export function linkVectors() {
   const text = readFileSync(path.join(ROOT, 'tests', 'data', 'level_link_vectors.txt'), 'utf8');
-  const out = { sentences: {}, accept: [], refuse: [], paste: [] };
+  const out = { sentences: {}, accept: [], refuse: [], paste: [], runSentences: {}, runPaste: [] };
   for (const line of text.split('\n')) {
     if (line === '' || line.startsWith('#')) {
       continue;
@@ -60,6 +61,10 @@ export function linkVectors() {
       out.refuse.push({ name: f[1], payload: payload(f[2]), kind: f[3] });
     } else if (f[0] === 'paste') {
       out.paste.push({ text: f[1], payload: f[2] });
+    } else if (f[0] === 'run-sentence') {
+      out.runSentences[f[1]] = f[2];
+    } else if (f[0] === 'run-paste') {
+      out.runPaste.push({ text: f[1], payload: f[2] });
     }
   }
   return out;

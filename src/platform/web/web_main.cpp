@@ -1,8 +1,7 @@
-// The browser's carblast executable. A page passes no arguments: it gives
-// the game a level in its address instead (see the game page).
-#include "game/frame_loop.h"
-#include "platform/program.h"
+// The browser's carblast executable. A page gives the game a level in its
+// address, or a run to watch ("--watch FILE"; see the game page).
+#include "platform/web/web_runs.h"
 
-int main() {
-    platform_run(game_main);
+int main(int argc, char** argv) {
+    web_start(argc, argv);
 }

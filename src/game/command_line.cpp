@@ -82,6 +82,12 @@ CommandLineResult parse_command_line(int argc, const char* const* argv, CommandL
             return COMMAND_LINE_WRONG;
         }
     }
+    // A watched run brings its own level and is no game to record.
+    if (line.watch != nullptr && (line.level != nullptr || line.record != nullptr)) {
+        error = std::string("--watch takes no ") +
+                (line.level != nullptr ? COMMAND_LINE_LEVEL : "--record");
+        return COMMAND_LINE_WRONG;
+    }
     return COMMAND_LINE_RUN;
 }
 
@@ -127,6 +133,10 @@ std::string command_line_help() {
         "  releasing Ctrl              fire\n"
         "  Alt+Enter, F11              full screen and back\n"
         "  Esc                         quit\n"
+        "\n"
+        "Watching a run: Space pauses and goes on, Right or . steps a frame while\n"
+        "paused, - and + or 1 to 5 set the speed (x1/2, x1, x2, x4, x8), R or Home\n"
+        "starts it over, Esc quits; the title shows the frame.\n"
         "\n"
         "A game controller plays too: D-pad or left stick to drive and turn, A, B,\n"
         "X, Y or a shoulder button to fire (on release), Start or Back to quit.\n"

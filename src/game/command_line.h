@@ -1,6 +1,6 @@
 // The game's command line, read by one table-driven parser:
 //
-//   carblast [--data DIR] [--record FILE] [LEVEL]
+//   carblast [--data DIR] [--record FILE] [--watch RUN] [LEVEL]
 //   carblast --help | --version
 //
 // A new option is one more field in CommandLine and one more row in
@@ -17,6 +17,7 @@ struct CommandLine {
     const char* data = nullptr;    // --data DIR: the folder that holds dat/
     const char* level = nullptr;   // LEVEL: a level file or a level link
     const char* record = nullptr;  // --record FILE: where the game's run is written
+    const char* watch = nullptr;   // --watch RUN: a run file or link to watch
     bool help = false;
     bool version = false;
 };
@@ -40,6 +41,9 @@ inline constexpr std::array COMMAND_LINE_OPTIONS{
                       "write the game's run to FILE when Esc ends it (else\n"
                       "                    ~/.local/state/carblast/last.run keeps it)",
                       &CommandLine::record, nullptr},
+    CommandLineOption{"--watch", nullptr, "RUN",
+                      "watch the run file or run link RUN (no LEVEL, no --record)",
+                      &CommandLine::watch, nullptr},
     CommandLineOption{"--help", "-h", nullptr, "this text", nullptr, &CommandLine::help},
     CommandLineOption{"--version", nullptr, nullptr, "the version", nullptr, &CommandLine::version},
 };
@@ -59,11 +63,12 @@ enum CommandLineResult : int32_t {
 // Reads argv[1..argc-1] into line; prints nothing. "--" ends the options
 // (a level file whose name starts with '-' follows it); a lone "-" is a
 // LEVEL. An option given twice, an unknown option, a value missing and a
-// second LEVEL are wrong.
+// second LEVEL are wrong, and so is --watch with a LEVEL or --record.
 CommandLineResult parse_command_line(int argc, const char* const* argv, CommandLine& line,
                                      std::string& error);
 
-// "usage: carblast [--data DIR] [--record FILE] [LEVEL]\n       carblast --help | --version\n"
+// "usage: carblast [--data DIR] [--record FILE] [--watch RUN] [LEVEL]\n       carblast --help |
+// --version\n"
 std::string command_line_usage();
 
 // The usage, what the options and LEVEL are, the keys and the exit codes:

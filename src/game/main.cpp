@@ -1,6 +1,7 @@
 // The carblast executable on the desktop:
 //
-//   carblast [--data DIR] [--record FILE] [LEVEL]      carblast --help | --version
+//   carblast [--data DIR] [--record FILE] [--watch RUN] [LEVEL]
+//   carblast --help | --version
 //
 // With no arguments it starts exactly as designed: every data file from
 // dat/ in the working directory. Anything the command line names is read,
@@ -13,12 +14,15 @@
 
 #include "carblast_version.h"
 #include "data/data_paths.h"
+#include "data/level_link.h"
 #include "data/named_level.h"
 #include "data/run_file.h"
+#include "data/run_source.h"
 #include "game/command_line.h"
 #include "game/data_folder.h"
 #include "game/frame_loop.h"
 #include "game/run_store.h"
+#include "game/watch.h"
 #include "platform/files.h"
 #include "platform/level_drop.h"
 #include "platform/program.h"
@@ -122,6 +126,31 @@ int prepare(const CommandLine& line) {
     return -1;
 }
 
+// The run --watch names, read before --data changes the working folder;
+// its level is the game's. False after one sentence on stderr.
+bool prepare_watch(const char* source) {
+    std::string message;
+    if (!load_run(source, watch_start.run, message)) {
+        std::fprintf(stderr, "carblast: %s\n", message.c_str());
+        return false;
+    }
+    const std::string text = source;
+    if (text == "-") {
+        watch_start.name = "standard input";
+    } else if (text.find(RUN_LINK_KEY) != std::string::npos) {
+        watch_start.name = "a run link";
+    } else {
+        watch_start.name = std::filesystem::path(text).filename().string();
+    }
+    start_options.level_from_bytes = true;
+    start_options.level_bytes = watch_start.run.level;
+    const std::string title =
+        watch_title(watch_start.name, 0, static_cast<int64_t>(watch_start.run.letters.size()),
+                    WatchControl{}, "");
+    set_level_title(title.c_str());
+    return true;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -138,6 +167,21 @@ int main(int argc, char** argv) {
     if (line.version) {
         std::puts("carblast " CARBLAST_VERSION);
         return 0;
+    }
+    if (line.watch != nullptr) {
+        if (!prepare_watch(line.watch)) {
+            return EXIT_BAD_LEVEL;
+        }
+        if (line.data != nullptr) {
+            std::string sentence;
+            if (!enter_data_folder(line.data, sentence)) {
+                std::fprintf(stderr, "carblast: %s\n", sentence.c_str());
+                return EXIT_BAD_LEVEL;
+            }
+            start_options.data_folder = line.data;
+        }
+        start_options.report_data_files = true;
+        platform_run(watch_main);
     }
     const int exit_code = prepare(line);
     if (exit_code >= 0) {

@@ -34,6 +34,9 @@ void watch_run(const RunFile& run, const WatchHooks& hooks) {
     bool ended = false;
     double plan = 0.0;
     for (;;) {
+        if (hooks.poll != nullptr) {
+            hooks.poll();
+        }
         if (restart || watch_control.restart) {
             watch_control.restart = false;
             restart = false;

@@ -33,6 +33,10 @@ struct WatchHooks {
     // After the last frame: "" when the state is the run's end line, else
     // the first field that differs (run_end_difference).
     void (*ended)(const std::string& difference) = nullptr;
+    // When set, called at every turn of the loop, before anything is
+    // decided: a watcher on the game's own thread (the window) reads its
+    // keys into watch_control there.
+    void (*poll)() = nullptr;
 };
 
 // Plays run until the program ends (the watcher leaves); restarts when

@@ -13,6 +13,13 @@
 // they can be) is copied.
 void set_level_title(const char* name);
 
+// Names the level in the title anew while the window is open (a watched
+// run's frame and speed, say): the same title as set_level_title gives, at
+// the window's next refresh (within about 10 ms). Called by the game's
+// thread at any time; the text is copied. A refused drop's sentence, while
+// it shows, keeps its place; the name shows after it.
+void change_level_title(const char* name);
+
 // Called by the game's thread at a frame boundary (between two iterations of
 // the frame loop). True when a level was dropped onto the window since the
 // last call: its bytes are moved into `bytes`, and under the screen lock the

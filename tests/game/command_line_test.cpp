@@ -79,6 +79,13 @@ TEST(CommandLine, TakesTheFileARunIsRecordedTo) {
     EXPECT_EQ(text(parse({"--record=-"}).line.record), "-");
 }
 
+TEST(CommandLine, TakesTheRunToWatch) {
+    const Parsed p = parse({"--data", "d", "--watch", "friend.run"});
+    ASSERT_EQ(p.result, COMMAND_LINE_RUN) << p.error;
+    EXPECT_EQ(text(p.line.watch), "friend.run");
+    EXPECT_EQ(p.line.level, nullptr);
+}
+
 TEST(CommandLine, SaysWhatIsWrong) {
     const struct {
         std::vector<const char*> args;
@@ -91,7 +98,10 @@ TEST(CommandLine, SaysWhatIsWrong) {
         {{"--help=yes"}, "--help takes no value"},
         {{"a.dat", "b.dat"}, "one LEVEL only: 'b.dat'"},
         {{"--record"}, "--record needs FILE"},
-        {{"--watch", "run.txt"}, "unknown option '--watch'"},
+        {{"--watch"}, "--watch needs RUN"},
+        {{"--watch", "a.run", "a.dat"}, "--watch takes no LEVEL"},
+        {{"a.dat", "--watch=a.run"}, "--watch takes no LEVEL"},
+        {{"--record", "b.run", "--watch", "a.run"}, "--watch takes no --record"},
     };
     for (const auto& c : cases) {
         const Parsed p = parse(c.args);
@@ -102,7 +112,7 @@ TEST(CommandLine, SaysWhatIsWrong) {
 
 TEST(CommandLine, UsageAndHelpComeFromTheTable) {
     EXPECT_EQ(command_line_usage(),
-              "usage: carblast [--data DIR] [--record FILE] [LEVEL]\n"
+              "usage: carblast [--data DIR] [--record FILE] [--watch RUN] [LEVEL]\n"
               "       carblast --help | --version\n");
     const std::string help = command_line_help();
     EXPECT_EQ(help.rfind(command_line_usage(), 0), 0U);

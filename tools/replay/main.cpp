@@ -30,6 +30,7 @@
 #include "data/level_map.h"
 #include "data/number_list.h"
 #include "data/run_file.h"
+#include "data/run_source.h"
 #include "game/frame_loop.h"
 #include "gif_writer.h"
 #include "platform/display.h"
@@ -37,7 +38,6 @@
 #include "platform/output_file.h"
 #include "replay_run.h"
 #include "replay_script.h"
-#include "run_source.h"
 
 namespace {
 

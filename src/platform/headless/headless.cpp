@@ -165,6 +165,7 @@ void screen_unlock(int32_t first_row, int32_t last_row) {
 // ---- level services ----
 
 void set_level_title(const char* /*name*/) {}
+void change_level_title(const char* /*name*/) {}
 
 bool take_dropped_level(std::string& bytes) {
     Headless& h = state();

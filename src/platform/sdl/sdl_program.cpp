@@ -11,6 +11,7 @@
 
 #include "platform/clock.h"
 #include "platform/files.h"
+#include "platform/level_drop.h"
 #include "platform/program.h"
 #include "platform/sdl/display_lost.h"
 #include "platform/sdl/sdl_hooks.h"
@@ -30,6 +31,19 @@ constexpr bool SHOW_ROWS = true;
 
 // Set before platform_run, read-only after.
 void (*refresh_hook)() = nullptr;
+
+// A title the game thread asked for goes on the window.
+void take_new_title(Shared& s, Window& w) {
+    {
+        const std::lock_guard<std::mutex> guard(s.request_lock);
+        if (!s.title_changed) {
+            return;
+        }
+        s.title_changed = false;
+        w.level_title.swap(s.new_title);
+    }
+    show_title(w);
+}
 
 // The 10 ms step: publish the events, sample the keys, show changed rows.
 void refresh(Shared& s, Window& w) {
@@ -53,6 +67,7 @@ void refresh(Shared& s, Window& w) {
     if (w.need_present) {
         present(w);
     }
+    take_new_title(s, w);
     expire_title_message(w);
 }
 
@@ -253,6 +268,13 @@ void platform_run(void (*game_entry)()) {
     });
     game.detach();
     main_thread(s, main_window());
+}
+
+void change_level_title(const char* name) {
+    Shared& s = shared();
+    const std::lock_guard<std::mutex> guard(s.request_lock);
+    s.new_title = name != nullptr ? name : "";
+    s.title_changed = true;
 }
 
 void sdl_set_refresh_hook(void (*hook)()) {

@@ -65,6 +65,9 @@ struct Shared {
     int32_t open_result = 0;
     bool end_requested = false;
     int32_t end_code = 0;
+    // A new level title from the game thread, taken at the next refresh.
+    bool title_changed = false;
+    std::string new_title;
 
     // Set on the main thread before the game thread starts, read-only after.
     bool sdl_ready = false;

@@ -27,6 +27,7 @@
 // The page has no title of its own to set and takes no drops: a level comes
 // in the page's address (see the game page).
 void set_level_title(const char* /*name*/) {}
+void change_level_title(const char* /*name*/) {}
 
 bool take_dropped_level(std::string& /*bytes*/) {
     return false;

@@ -50,7 +50,7 @@ void ended(const std::string& difference) {
         web_watch_refused(run_status_message(status));
         end_program(0);
     }
-    watch_run(watched, WatchHooks{shown, ended});
+    watch_run(watched, WatchHooks{shown, ended, nullptr});
 }
 
 }  // namespace

@@ -491,7 +491,18 @@ TEST_F(LevelWindow, WhatCannotBeUsedEndsBeforeAnyWindowWithOneSentence) {
          std::string("carblast: ") + level_link_message(LEVEL_LINK_NOT_DEFLATE) + "\n"},
         {{"--data", "nowhere"}, 2, "carblast: --data nowhere: no such folder\n"},
         {{"--bogus"}, 64, "carblast: unknown option '--bogus'\n" + command_line_usage()},
+        {{"--watch", "missing.run"},
+         2,
+         "carblast: missing.run: cannot read the run: no such file\n"},
+        {{"--watch", "a_folder/../bad.run"},
+         2,
+         std::string("carblast: a_folder/../bad.run:1:1: ") + run_status_message(RUN_NOT_A_RUN) +
+             "\n"},
+        {{"--watch", "bad.run", "missing.dat"},
+         64,
+         "carblast: --watch takes no LEVEL\n" + command_line_usage()},
     };
+    std::ofstream(dir + "/bad.run") << "carblast level 1\n";
     for (const auto& c : cases) {
         std::vector<std::string> argv{"/usr/bin/env", "-C", dir, "DISPLAY=", CARBLAST_GAME};
         argv.insert(argv.end(), c.args.begin(), c.args.end());
@@ -686,5 +697,125 @@ TEST_F(GameWindow, ARunRecordedInTheWindowReplaysToItsEnd) {
         differ += last.pixels[k] == replayed.pixels[k] ? 0U : 1U;
     }
     EXPECT_EQ(differ, 0U);
+}
+namespace {
+
+// The frame number in a watched run's title that says "paused"; -1 in any
+// other title.
+int64_t paused_frame(const std::string& net_wm_name) {
+    const size_t paused = net_wm_name.find("\u2014 paused");
+    const size_t frame = net_wm_name.find("frame ");
+    if (paused == std::string::npos || frame == std::string::npos) {
+        return -1;
+    }
+    return std::stoll(net_wm_name.substr(frame + 6));
+}
+
+}  // namespace
+
+// A recorded run watched in the window: pause and a step with each step key
+// move the title's frame number by one; at x8 the run reaches its end, the
+// title and (once) stderr say it ended as recorded, and the last picture is
+// the replay tool's.
+TEST_F(LevelWindow, AWatchedRunPausesStepsAndEndsAsRecorded) {
+    const std::string run = dir + "/friend.run";
+    std::ofstream(run, std::ios::binary)
+        << std::ifstream(CARBLAST_SOURCE_DIR "/tools/screenshot.run", std::ios::binary).rdbuf();
+    start_game(false, {"--watch", run});
+    ASSERT_TRUE(xh::tap(session, "space"));
+    const auto frame_when_paused = [this] {
+        int64_t frame = -1;
+        const Clock::time_point deadline = Clock::now() + std::chrono::seconds(15);
+        while (frame < 0 && Clock::now() < deadline) {
+            frame = paused_frame(property("_NET_WM_NAME"));
+        }
+        return frame;
+    };
+    const int64_t paused = frame_when_paused();
+    ASSERT_GE(paused, 0) << property("_NET_WM_NAME");
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    EXPECT_EQ(frame_when_paused(), paused) << "frames ran while paused";
+    const std::string watching = "carblast \u2014 watching friend.run \u2014 frame ";
+    const auto paused_title = [&watching](int64_t frame) {
+        return "_NET_WM_NAME(UTF8_STRING) = \"" + watching + std::to_string(frame) +
+               " of 198 \u2014 \u00d71 \u2014 paused \u2014 Esc quits\"\n";
+    };
+    const auto wait_net_title = [this](const std::string& want) {
+        const Clock::time_point deadline = Clock::now() + std::chrono::seconds(15);
+        std::string got;
+        do {
+            got = property("_NET_WM_NAME");
+        } while (got != want && Clock::now() < deadline);
+        EXPECT_EQ(got, want);
+        return got == want;
+    };
+    ASSERT_TRUE(xh::tap(session, "Right"));
+    ASSERT_TRUE(wait_net_title(paused_title(paused + 1)));
+    ASSERT_TRUE(xh::tap(session, "period"));
+    ASSERT_TRUE(wait_net_title(paused_title(paused + 2)));
+
+    ASSERT_TRUE(xh::tap(session, "5"));
+    ASSERT_TRUE(xh::tap(session, "space"));
+    const std::string end = "frame 198 of 198 \u2014 the run ended as recorded \u2014 Esc quits";
+    EXPECT_TRUE(wait_title("carblast \u2014 watching friend.run \u2014 " + end,
+                           "carblast - watching friend.run - frame 198 of 198 - the run ended "
+                           "as recorded - Esc quits"));
+    const xh::Image last = xh::screenshot(session, window);
+    xh::wait_line(game, "carblast: the run ended as recorded", xh::STEP_TIMEOUT_MS);
+    quit_with_esc();
+    EXPECT_EQ(lines_with("carblast: the run ended as recorded"), 1U) << xh::output_of(game);
+
+    std::string output;
+    int exit_code = -1;
+    ASSERT_TRUE(xh::run(session,
+                        {CARBLAST_REPLAY, "--data", dir, "--run", run, "--png", dir + "/end.png"},
+                        output, exit_code))
+        << output;
+    EXPECT_EQ(exit_code, 0) << output;
+    xh::Image replayed;
+    ASSERT_TRUE(read_png(dir + "/end.png", replayed));
+    ASSERT_EQ(replayed.width, last.width);
+    ASSERT_EQ(replayed.height, last.height);
+    size_t differ = 0;
+    for (size_t k = 0; k < last.pixels.size(); ++k) {
+        differ += last.pixels[k] == replayed.pixels[k] ? 0U : 1U;
+    }
+    EXPECT_EQ(differ, 0U);
+}
+
+// A run whose end line the game does not reach, watched from its link at
+// x8 (the 5 key): the title and stderr name the first field that differs,
+// and R starts it over from frame 0.
+TEST_F(LevelWindow, AWatchedRunThatDoesNotReachItsEndSaysWhichField) {
+    std::ifstream file(CARBLAST_SOURCE_DIR "/tools/screenshot.run", std::ios::binary);
+    std::stringstream text;
+    text << file.rdbuf();
+    std::string changed = text.str();
+    const size_t score = changed.find("end score 152 ");
+    ASSERT_NE(score, std::string::npos);
+    changed.replace(score, 14, "end score 153 ");
+    std::string link;
+    ASSERT_TRUE(level_link_encode(changed, link));
+    start_game(false, {std::string("--watch=https://example.org/carblast.html") +
+                       std::string(RUN_LINK_KEY) + link});
+    ASSERT_TRUE(xh::tap(session, "5"));
+    const std::string outcome =
+        "the run did not end as recorded: score is 152 where the run says 153";
+    EXPECT_TRUE(wait_title(
+        "carblast \u2014 watching a run link \u2014 frame 198 of 198 \u2014 " + outcome +
+            " \u2014 Esc quits",
+        "carblast - watching a run link - frame 198 of 198 - " + outcome + " - Esc quits"));
+    ASSERT_TRUE(xh::tap(session, "space"));
+    ASSERT_TRUE(xh::tap(session, "Home"));
+    // The paused title's Latin-1 twin holds a byte xprop may show its own way.
+    const std::string restarted =
+        "_NET_WM_NAME(UTF8_STRING) = \"carblast \u2014 watching a run link \u2014 frame 0 of "
+        "198 \u2014 \u00d78 \u2014 paused \u2014 Esc quits\"\n";
+    const Clock::time_point deadline = Clock::now() + std::chrono::seconds(15);
+    while (property("_NET_WM_NAME") != restarted && Clock::now() < deadline) {
+    }
+    EXPECT_EQ(property("_NET_WM_NAME"), restarted);
+    quit_with_esc();
+    EXPECT_EQ(lines_with("carblast: " + outcome), 1U) << xh::output_of(game);
 }
 #endif

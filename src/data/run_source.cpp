@@ -1,4 +1,4 @@
-#include "run_source.h"
+#include "data/run_source.h"
 
 #include <cstdio>
 

@@ -1,4 +1,4 @@
-// Where carblast-replay --run takes its run from: a run file, a run link
+// Where a run is read from (carblast-replay --run, carblast --watch): a run file, a run link
 // (the whole address, its #run= fragment or the text after it), or "-" for
 // either on standard input (a long run's link is longer than a command line
 // may be).

@@ -762,7 +762,7 @@ TEST_F(LevelWindow, AWatchedRunPausesStepsAndEndsAsRecorded) {
                            "as recorded - Esc quits"));
     const xh::Image last = xh::screenshot(session, window);
     xh::wait_line(game, "carblast: the run ended as recorded", xh::STEP_TIMEOUT_MS);
-    quit_with_esc();
+    ASSERT_NO_FATAL_FAILURE(quit_with_esc(game));
     EXPECT_EQ(lines_with("carblast: the run ended as recorded"), 1U) << xh::output_of(game);
 
     std::string output;
@@ -815,7 +815,7 @@ TEST_F(LevelWindow, AWatchedRunThatDoesNotReachItsEndSaysWhichField) {
     while (property("_NET_WM_NAME") != restarted && Clock::now() < deadline) {
     }
     EXPECT_EQ(property("_NET_WM_NAME"), restarted);
-    quit_with_esc();
+    ASSERT_NO_FATAL_FAILURE(quit_with_esc(game));
     EXPECT_EQ(lines_with("carblast: " + outcome), 1U) << xh::output_of(game);
 }
 #endif

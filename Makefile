@@ -54,14 +54,17 @@ windows:
 # The Windows build's tests under Wine (Wine's services started first, or
 # each test waits seconds for them), then the game from the zip, the tools
 # beside the Linux ones and the installer, driven from the Linux build, one
-# at a time (they share one Wine prefix).
+# at a time (they share one Wine prefix). The first game after the warm-up
+# sometimes finds no Wine desktop for its window ("Couldn't create window"):
+# a failed test is tried again, up to three times in all.
 test-windows: windows
 	scripts/install-deps test
 	scripts/wine-run --warm
 	ctest --preset windows -j $(JOBS)
 	cmake --preset dev
 	cmake --build --preset dev --target carblast_wine_tests
-	CARBLAST_WINDOWS_BUILD=$(CURDIR)/build/windows ctest --preset dev -L wine -j 1 --output-on-failure
+	CARBLAST_WINDOWS_BUILD=$(CURDIR)/build/windows ctest --preset dev -L wine -j 1 --output-on-failure \
+	  --repeat until-pass:3
 
 # The browser build (build/web/carblast.html), its server and its test in
 # Debian's chromium. The test's npm packages go to web/node_modules.

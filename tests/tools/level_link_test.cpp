@@ -202,33 +202,33 @@ std::string stored_deflate(size_t count, char byte) {
     return out;
 }
 
-std::string vector_payload(const std::string& spec) {
-    if (spec.rfind("stored:", 0) != 0) {
-        return spec;
+std::string vector_payload(const std::string& form) {
+    if (form.rfind("stored:", 0) != 0) {
+        return form;
     }
-    const size_t colon = spec.find(':', 7);
+    const size_t colon = form.find(':', 7);
     return base64url(
-        stored_deflate(std::stoul(spec.substr(7, colon - 7)),
-                       static_cast<char>(std::stoul(spec.substr(colon + 1), nullptr, 16))));
+        stored_deflate(std::stoul(form.substr(7, colon - 7)),
+                       static_cast<char>(std::stoul(form.substr(colon + 1), nullptr, 16))));
 }
 
-std::string vector_bytes(const std::string& spec) {
-    if (spec.rfind("hex:", 0) == 0) {
+std::string vector_bytes(const std::string& form) {
+    if (form.rfind("hex:", 0) == 0) {
         std::string out;
-        for (size_t k = 4; k + 1 < spec.size(); k += 2) {
-            out += static_cast<char>(std::stoul(spec.substr(k, 2), nullptr, 16));
+        for (size_t k = 4; k + 1 < form.size(); k += 2) {
+            out += static_cast<char>(std::stoul(form.substr(k, 2), nullptr, 16));
         }
         return out;
     }
-    if (spec.rfind("repeat:", 0) == 0) {
-        const size_t colon = spec.find(':', 7);
-        return std::string(std::stoul(spec.substr(7, colon - 7)),
-                           static_cast<char>(std::stoul(spec.substr(colon + 1), nullptr, 16)));
+    if (form.rfind("repeat:", 0) == 0) {
+        const size_t colon = form.find(':', 7);
+        return std::string(std::stoul(form.substr(7, colon - 7)),
+                           static_cast<char>(std::stoul(form.substr(colon + 1), nullptr, 16)));
     }
-    if (spec.rfind("file:", 0) == 0) {
-        return read_file(std::string(CARBLAST_SOURCE_DIR) + "/" + spec.substr(5));
+    if (form.rfind("file:", 0) == 0) {
+        return read_file(std::string(CARBLAST_SOURCE_DIR) + "/" + form.substr(5));
     }
-    ADD_FAILURE() << "unknown bytes " << spec;
+    ADD_FAILURE() << "unknown bytes " << form;
     return {};
 }
 

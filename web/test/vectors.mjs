@@ -23,13 +23,13 @@ function stored(count, byte) {
   return out;
 }
 
-function payload(spec) {
-  const m = /^stored:(\d+):([0-9a-f]{2})$/.exec(spec);
-  return m ? Buffer.from(stored(Number(m[1]), parseInt(m[2], 16))).toString('base64url') : spec;
+function payload(form) {
+  const m = /^stored:(\d+):([0-9a-f]{2})$/.exec(form);
+  return m ? Buffer.from(stored(Number(m[1]), parseInt(m[2], 16))).toString('base64url') : form;
 }
 
-function bytes(spec) {
-  const [kind, ...rest] = spec.split(':');
+function bytes(form) {
+  const [kind, ...rest] = form.split(':');
   if (kind === 'hex') {
     return new Uint8Array(Buffer.from(rest[0], 'hex'));
   }
@@ -39,7 +39,7 @@ function bytes(spec) {
   if (kind === 'file') {
     return new Uint8Array(readFileSync(path.join(ROOT, rest.join(':'))));
   }
-  throw new Error(`unknown bytes "${spec}" in the level link vectors`);
+  throw new Error(`unknown bytes "${form}" in the level link vectors`);
 }
 
 // { sentences: {kind: text}, accept: [{name, payload, bytes}],

@@ -3,8 +3,6 @@
 #include "data/number_list.h"
 #include "display/canvas.h"
 
-DigitFont digit_font;
-
 void read_digit_font(DigitFont& font, NumberListReader& reader) {
     for (auto& glyph : font.glyphs) {
         for (auto& row : glyph) {

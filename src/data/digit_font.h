@@ -13,7 +13,7 @@ struct DigitFont {
     std::array<std::array<std::array<int32_t, GLYPH_EDGE>, GLYPH_EDGE>, 10> glyphs{};
 };
 
-extern DigitFont digit_font;
+inline constinit DigitFont digit_font{};
 
 // Fills digit_font from the font file at path: 250 reads, digit by digit.
 // Returns what the reader met, which only start-up's messages look at.

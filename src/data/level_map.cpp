@@ -4,11 +4,9 @@
 
 #include "data/number_list.h"
 
-LevelMap level_map;
-
 std::string level_file_text(const LevelMap& level) {
     std::string text;
-    text.reserve(static_cast<size_t>(MAP_W * MAP_H) * 4);
+    text.reserve(MAP_CELLS * 4);
     for (int32_t y = 0; y < MAP_H; ++y) {
         for (int32_t x = 0; x < MAP_W; ++x) {
             text += std::to_string(level_cell(level, x, y));

@@ -12,13 +12,18 @@
 inline constexpr int32_t MAP_W = 80;
 inline constexpr int32_t MAP_H = 60;
 inline constexpr int32_t CELL_FLOOR = 1;  // the only value that is floor
+inline constexpr std::size_t MAP_CELLS = std::size_t{MAP_W} * MAP_H;
 
 // Cells are stored column by column: the 60 cells of column 0 first.
 struct LevelMap {
-    std::array<int32_t, MAP_W * MAP_H> cells{};
+    std::array<int32_t, MAP_CELLS> cells{};
 };
 
-extern LevelMap level_map;
+// The program-wide records (this one, digit_font, canvas, score and their
+// kin) are defined in their headers as constinit: zero or constant before
+// any code runs, in every translation unit alike, which the compiler
+// proves.
+inline constinit LevelMap level_map{};
 
 inline bool cell_inside(int32_t x, int32_t y) {
     return x >= 0 && x < MAP_W && y >= 0 && y < MAP_H;
@@ -26,10 +31,10 @@ inline bool cell_inside(int32_t x, int32_t y) {
 
 // The cell (x, y); the caller keeps x in 0..79 and y in 0..59.
 inline int32_t& level_cell(LevelMap& level, int32_t x, int32_t y) {
-    return level.cells[static_cast<std::size_t>(x * MAP_H + y)];
+    return level.cells[static_cast<std::size_t>(x) * MAP_H + static_cast<std::size_t>(y)];
 }
 inline int32_t level_cell(const LevelMap& level, int32_t x, int32_t y) {
-    return level.cells[static_cast<std::size_t>(x * MAP_H + y)];
+    return level.cells[static_cast<std::size_t>(x) * MAP_H + static_cast<std::size_t>(y)];
 }
 
 // Fills level_map from the level file at path: exactly 4800 reads, row by row

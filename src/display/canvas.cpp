@@ -4,10 +4,6 @@
 
 #include "platform/display.h"
 
-Canvas canvas;
-BlockPatterns block_patterns;
-uint8_t* framebuffer = nullptr;
-
 void build_block_patterns() {
     block_patterns.words[0] = 0;
     for (size_t c = 1; c < BLOCK_PATTERN_COUNT; ++c) {
@@ -41,7 +37,7 @@ void start_display() {
 void plot_cell(int32_t x, int32_t y, int32_t colour) {
     if (x < MAP_W && y < MAP_H && colour > 0 && x >= 0 && y >= 0) {
         // Only the low 8 bits are a palette index: 257 plots 1, 256 plots 0.
-        canvas.pixels[static_cast<size_t>(y * MAP_W + x)] =
+        canvas.pixels[static_cast<size_t>(y) * MAP_W + static_cast<size_t>(x)] =
             static_cast<uint8_t>(static_cast<uint32_t>(colour) & 0xFFU);
     }
 }

@@ -13,7 +13,7 @@ inline constexpr int32_t BLOCK_PATTERN_COUNT = 16;
 
 // One byte per cell, row by row: row y holds x = 0..79, rows follow with no gap.
 struct Canvas {
-    std::array<uint8_t, MAP_W * MAP_H> pixels{};
+    std::array<uint8_t, MAP_CELLS> pixels{};
 };
 
 // The eight bytes of one screen row of a block, one word per colour 0..15.
@@ -21,9 +21,10 @@ struct BlockPatterns {
     std::array<uint64_t, BLOCK_PATTERN_COUNT> words{};
 };
 
-extern Canvas canvas;
-extern BlockPatterns block_patterns;
-extern uint8_t* framebuffer;  // from screen_framebuffer, stored once at start-up
+inline constinit Canvas canvas{};
+inline constinit BlockPatterns block_patterns{};
+inline constinit uint8_t* framebuffer =
+    nullptr;  // from screen_framebuffer, stored once at start-up
 
 void build_block_patterns();
 // The canvas of a new run, every byte 0: clear_canvas by another name, kept

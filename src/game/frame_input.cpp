@@ -1,7 +1,5 @@
 #include "game/frame_input.h"
 
-FrameInput frame_input;
-
 namespace {
 
 int32_t key_bit(int32_t code) {

@@ -35,7 +35,7 @@ struct FrameInput {
     bool playing = false;             // the reads come from `playback`, never the platform
 };
 
-extern FrameInput frame_input;
+inline constinit FrameInput frame_input{};
 
 // Called by drive_car for 72, 75, 77 and 80: key_down(code), or the key's bit
 // of the playback letter (past the last letter: not held). Notes what it

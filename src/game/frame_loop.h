@@ -50,7 +50,11 @@ struct StartOptions {
     void (*keep_run)(const RunRecorder& recorder) = nullptr;
 };
 
-extern StartOptions start_options;
+// Declared, not defined, here: its strings keep it from being constinit
+// with the libraries the project builds with (clang 14 on GCC 12's, and
+// Emscripten 3.1's, std::string cannot be constant-initialised), so its
+// one definition, in frame_loop.cpp, is made before main on one thread.
+extern StartOptions start_options;  // NOLINT(bugprone-dynamic-static-initializers)
 
 // Returns the program-wide state (level_map, digit_font, canvas,
 // block_patterns, the framebuffer pointer and score) to the values it has when

@@ -3,8 +3,6 @@
 #include "data/direction.h"
 #include "game/frame_input.h"
 
-int32_t score = 0;
-
 void handle_event(Projectile& projectile, const Car& car, InputEvent& event) {
     if (frame_poll_event(event) == 0) {
         return;

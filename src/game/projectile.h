@@ -22,7 +22,7 @@ struct Projectile {
 inline constexpr Projectile PROJECTILE_START{0, 0, 0, 0};
 
 // Cells destroyed by blasts since the program started.
-extern int32_t score;
+inline constinit int32_t score = 0;
 
 // Frame step 2: takes one queued event, whatever it is, into `event`; a Ctrl
 // release fires when no shot is in flight. Every other event is dropped.

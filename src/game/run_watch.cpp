@@ -4,8 +4,6 @@
 #include "game/frame_loop.h"
 #include "platform/clock.h"
 
-WatchControl watch_control;
-
 namespace {
 
 // A fresh game on the run's level, its reads from the run's letters.

@@ -23,7 +23,7 @@ struct WatchControl {
     bool restart = false;  // play the run again from its start
 };
 
-extern WatchControl watch_control;
+inline constinit WatchControl watch_control{};
 
 // What the watcher is told, on the game's thread.
 struct WatchHooks {

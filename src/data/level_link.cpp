@@ -1,9 +1,13 @@
 #include "data/level_link.h"
 
+// zlib's const-correct interface: next_in points to const bytes.
+#define ZLIB_CONST
 #include <zlib.h>
 
 #include <array>
 #include <limits>
+
+#include "data/byte_view.h"
 
 namespace {
 
@@ -96,10 +100,9 @@ bool level_link_encode(std::string_view bytes, std::string& payload) {
         return false;
     }
     std::string packed(deflateBound(&s, static_cast<uLong>(bytes.size())), '\0');
-    // zlib's interface is not const-correct; it never writes next_in.
-    s.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(bytes.data()));
+    s.next_in = unsigned_bytes(bytes.data());
     s.avail_in = static_cast<uInt>(bytes.size());
-    s.next_out = reinterpret_cast<Bytef*>(packed.data());
+    s.next_out = unsigned_bytes(packed.data());
     s.avail_out = static_cast<uInt>(packed.size());
     const int result = deflate(&s, Z_FINISH);
     const uLong produced = s.total_out;
@@ -145,7 +148,7 @@ LevelLinkStatus level_link_decode(std::string_view payload, std::string& bytes) 
     if (inflateInit2(&s, -15) != Z_OK) {
         return LEVEL_LINK_NO_MEMORY;
     }
-    s.next_in = reinterpret_cast<Bytef*>(packed.data());
+    s.next_in = unsigned_bytes(packed.data());
     s.avail_in = static_cast<uInt>(packed.size());
     // Chunks of output, never more than one past the limit in all: an
     // output that fills the limit and still has more to give is too large.
@@ -160,7 +163,7 @@ LevelLinkStatus level_link_decode(std::string_view payload, std::string& bytes) 
             status = LEVEL_LINK_TOO_LARGE;
             break;
         }
-        bytes.append(reinterpret_cast<const char*>(chunk.data()), got);
+        bytes.append(char_bytes(chunk.data(), got));
         if (result == Z_STREAM_END) {
             // Bytes after the stream's end are no part of a link we make.
             status = s.avail_in == 0 ? LEVEL_LINK_OK : LEVEL_LINK_NOT_DEFLATE;

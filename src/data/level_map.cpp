@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "data/byte_view.h"
 #include "data/number_list.h"
 
 std::string level_file_text(const LevelMap& level) {
@@ -37,7 +38,7 @@ NumberFileStatus load_level_map(const char* path) {
 
 void load_level_map_bytes(std::string_view bytes) {
     NumberListReader reader;
-    reader.open_bytes(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size());
+    reader.open_bytes(unsigned_bytes(bytes.data()), bytes.size());
     read_level_map(level_map, reader);
     reader.close();
 }

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <string_view>
 
+#include "data/byte_view.h"
 #include "platform/display.h"
 #include "platform/vga_palette.h"
 
@@ -18,8 +19,7 @@ constexpr int32_t GIF_MAX_DELAY = 65535;
 
 int write_bytes(GifFileType* gif, const GifByteType* bytes, int length) {
     auto& out = *static_cast<OutputFile*>(gif->UserData);
-    const std::string_view piece(reinterpret_cast<const char*>(bytes), static_cast<size_t>(length));
-    return output_write(out, piece) ? length : 0;
+    return output_write(out, char_bytes(bytes, static_cast<size_t>(length))) ? length : 0;
 }
 
 bool fail(GifWriter& w, int code) {

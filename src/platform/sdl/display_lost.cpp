@@ -52,6 +52,14 @@ void write_all(const char* text, size_t length) {
     _exit(1);
 }
 
+// The socket calls take a local address through a pointer to the generic
+// sockaddr, which a sockaddr_un begins as; the sockets API has no other way
+// to pass one, and reads it by its family.
+sockaddr* generic(sockaddr_un& address) {
+    // NOLINTNEXTLINE(cppcoreguidelines-pro-type-reinterpret-cast): the sockets API's own way
+    return reinterpret_cast<sockaddr*>(&address);
+}
+
 // Whether a new connection to the server is refused. Only socket, connect
 // and close: all of them safe in a signal handler.
 bool server_refuses() {
@@ -60,11 +68,9 @@ bool server_refuses() {
         if (fd < 0) {
             return false;
         }
-        const int result =
-            attempt == 0
-                ? connect(fd, reinterpret_cast<const sockaddr*>(&server.path), sizeof server.path)
-                : connect(fd, reinterpret_cast<const sockaddr*>(&server.abstract),
-                          server.abstract_length);
+        const int result = attempt == 0
+                               ? connect(fd, generic(server.path), sizeof server.path)
+                               : connect(fd, generic(server.abstract), server.abstract_length);
         const int error = errno;
         close(fd);
         if (result == 0 || (error != ECONNREFUSED && error != ENOENT)) {
@@ -80,8 +86,7 @@ bool connection_closed() {
     for (int fd = 3; fd < 1024; ++fd) {
         sockaddr_un peer{};
         socklen_t length = sizeof peer;
-        if (getpeername(fd, reinterpret_cast<sockaddr*>(&peer), &length) != 0 ||
-            peer.sun_family != AF_UNIX) {
+        if (getpeername(fd, generic(peer), &length) != 0 || peer.sun_family != AF_UNIX) {
             continue;
         }
         const bool to_path = std::strcmp(peer.sun_path, server.path.sun_path) == 0;

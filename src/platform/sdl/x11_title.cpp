@@ -5,13 +5,14 @@
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 
+#include "data/byte_view.h"
+
 namespace {
 
 void set_text(Display* display, ::Window window, Atom property, Atom type,
               const std::string& text) {
     XChangeProperty(display, window, property, type, 8, PropModeReplace,
-                    reinterpret_cast<const unsigned char*>(text.data()),
-                    static_cast<int>(text.size()));
+                    unsigned_bytes(text.data()), static_cast<int>(text.size()));
 }
 
 }  // namespace

@@ -115,10 +115,12 @@ std::string command_line_help() {
         "                    #level= part, or the text after #level=) to play\n"
         "                    instead of the shipped level\n";
     for (const CommandLineOption& option : COMMAND_LINE_OPTIONS) {
-        std::string left = option.name;
+        std::string left;
         if (option.short_name != nullptr) {
-            left = std::string(option.short_name) + ", " + left;
+            left += option.short_name;
+            left += ", ";
         }
+        left += option.name;
         if (option.value_name != nullptr) {
             left += std::string(" ") + option.value_name;
         }

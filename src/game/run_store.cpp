@@ -8,6 +8,7 @@
 #include <cwchar>
 #include <filesystem>
 #include <system_error>
+#include <utility>
 #include <vector>
 
 #include "platform/output_file.h"
@@ -106,8 +107,11 @@ bool store_run(const std::string& path, std::string_view text, bool make_folders
         for (auto it = missing.rbegin(); it != missing.rend(); ++it) {
             if (!make_private_folder(*it, reason)) {
                 const std::u8string name = it->u8string();
-                reason = "cannot make the folder " + std::string(name.begin(), name.end()) + ": " +
-                         reason;
+                std::string said = "cannot make the folder ";
+                said.append(name.begin(), name.end());
+                said += ": ";
+                said += reason;
+                reason = std::move(said);
                 return false;
             }
         }

@@ -10,8 +10,8 @@ inline constexpr int32_t CHAR_ESC = 27;
 inline constexpr int32_t CHAR_ENTER = 13;
 
 struct PcKey {
-    uint16_t usb_usage;    // USB HID usage on the keyboard page (SDL's scancode numbers)
     const char* dom_code;  // KeyboardEvent.code in a browser, or nullptr for none
+    uint16_t usb_usage;    // USB HID usage on the keyboard page (SDL's scancode numbers)
     uint8_t set1;          // the PC set-1 code, 1..127
 };
 
@@ -21,31 +21,31 @@ struct PcKey {
 // the layout nor on NumLock.
 // clang-format off
 inline constexpr PcKey PC_KEYS[] = {
-    {41, "Escape", 1}, {30, "Digit1", 2}, {31, "Digit2", 3}, {32, "Digit3", 4}, {33, "Digit4", 5},
-    {34, "Digit5", 6}, {35, "Digit6", 7}, {36, "Digit7", 8}, {37, "Digit8", 9},
-    {38, "Digit9", 10}, {39, "Digit0", 11}, {45, "Minus", 12}, {46, "Equal", 13},
-    {42, "Backspace", 14}, {43, "Tab", 15}, {20, "KeyQ", 16}, {26, "KeyW", 17}, {8, "KeyE", 18},
-    {21, "KeyR", 19}, {23, "KeyT", 20}, {28, "KeyY", 21}, {24, "KeyU", 22}, {12, "KeyI", 23},
-    {18, "KeyO", 24}, {19, "KeyP", 25}, {47, "BracketLeft", 26}, {48, "BracketRight", 27},
-    {40, "Enter", 28}, {88, "NumpadEnter", 28}, {224, "ControlLeft", 29},
-    {228, "ControlRight", 29}, {4, "KeyA", 30}, {22, "KeyS", 31}, {7, "KeyD", 32},
-    {9, "KeyF", 33}, {10, "KeyG", 34}, {11, "KeyH", 35}, {13, "KeyJ", 36}, {14, "KeyK", 37},
-    {15, "KeyL", 38}, {51, "Semicolon", 39}, {52, "Quote", 40}, {53, "Backquote", 41},
-    {225, "ShiftLeft", 42}, {49, "Backslash", 43}, {50, nullptr, 43}, {29, "KeyZ", 44},
-    {27, "KeyX", 45}, {6, "KeyC", 46}, {25, "KeyV", 47}, {5, "KeyB", 48}, {17, "KeyN", 49},
-    {16, "KeyM", 50}, {54, "Comma", 51}, {55, "Period", 52}, {56, "Slash", 53},
-    {84, "NumpadDivide", 53}, {229, "ShiftRight", 54}, {85, "NumpadMultiply", 55},
-    {70, "PrintScreen", 55}, {226, "AltLeft", 56}, {230, "AltRight", 56}, {44, "Space", 57},
-    {57, "CapsLock", 58}, {58, "F1", 59}, {59, "F2", 60}, {60, "F3", 61}, {61, "F4", 62},
-    {62, "F5", 63}, {63, "F6", 64}, {64, "F7", 65}, {65, "F8", 66}, {66, "F9", 67},
-    {67, "F10", 68}, {83, "NumLock", 69}, {71, "ScrollLock", 70}, {95, "Numpad7", 71},
-    {74, "Home", 71}, {96, "Numpad8", 72}, {82, "ArrowUp", 72}, {97, "Numpad9", 73},
-    {75, "PageUp", 73}, {86, "NumpadSubtract", 74}, {92, "Numpad4", 75}, {80, "ArrowLeft", 75},
-    {93, "Numpad5", 76}, {94, "Numpad6", 77}, {79, "ArrowRight", 77}, {87, "NumpadAdd", 78},
-    {89, "Numpad1", 79}, {77, "End", 79}, {90, "Numpad2", 80}, {81, "ArrowDown", 80},
-    {91, "Numpad3", 81}, {78, "PageDown", 81}, {98, "Numpad0", 82}, {73, "Insert", 82},
-    {99, "NumpadDecimal", 83}, {76, "Delete", 83}, {154, nullptr, 84}, {100, "IntlBackslash", 86},
-    {68, "F11", 87}, {69, "F12", 88}, {227, "MetaLeft", 91}, {231, "MetaRight", 92},
-    {101, "ContextMenu", 93}, {135, "IntlRo", 115}, {137, "IntlYen", 125},
+    {"Escape", 41, 1}, {"Digit1", 30, 2}, {"Digit2", 31, 3}, {"Digit3", 32, 4}, {"Digit4", 33, 5},
+    {"Digit5", 34, 6}, {"Digit6", 35, 7}, {"Digit7", 36, 8}, {"Digit8", 37, 9},
+    {"Digit9", 38, 10}, {"Digit0", 39, 11}, {"Minus", 45, 12}, {"Equal", 46, 13},
+    {"Backspace", 42, 14}, {"Tab", 43, 15}, {"KeyQ", 20, 16}, {"KeyW", 26, 17}, {"KeyE", 8, 18},
+    {"KeyR", 21, 19}, {"KeyT", 23, 20}, {"KeyY", 28, 21}, {"KeyU", 24, 22}, {"KeyI", 12, 23},
+    {"KeyO", 18, 24}, {"KeyP", 19, 25}, {"BracketLeft", 47, 26}, {"BracketRight", 48, 27},
+    {"Enter", 40, 28}, {"NumpadEnter", 88, 28}, {"ControlLeft", 224, 29},
+    {"ControlRight", 228, 29}, {"KeyA", 4, 30}, {"KeyS", 22, 31}, {"KeyD", 7, 32},
+    {"KeyF", 9, 33}, {"KeyG", 10, 34}, {"KeyH", 11, 35}, {"KeyJ", 13, 36}, {"KeyK", 14, 37},
+    {"KeyL", 15, 38}, {"Semicolon", 51, 39}, {"Quote", 52, 40}, {"Backquote", 53, 41},
+    {"ShiftLeft", 225, 42}, {"Backslash", 49, 43}, {nullptr, 50, 43}, {"KeyZ", 29, 44},
+    {"KeyX", 27, 45}, {"KeyC", 6, 46}, {"KeyV", 25, 47}, {"KeyB", 5, 48}, {"KeyN", 17, 49},
+    {"KeyM", 16, 50}, {"Comma", 54, 51}, {"Period", 55, 52}, {"Slash", 56, 53},
+    {"NumpadDivide", 84, 53}, {"ShiftRight", 229, 54}, {"NumpadMultiply", 85, 55},
+    {"PrintScreen", 70, 55}, {"AltLeft", 226, 56}, {"AltRight", 230, 56}, {"Space", 44, 57},
+    {"CapsLock", 57, 58}, {"F1", 58, 59}, {"F2", 59, 60}, {"F3", 60, 61}, {"F4", 61, 62},
+    {"F5", 62, 63}, {"F6", 63, 64}, {"F7", 64, 65}, {"F8", 65, 66}, {"F9", 66, 67},
+    {"F10", 67, 68}, {"NumLock", 83, 69}, {"ScrollLock", 71, 70}, {"Numpad7", 95, 71},
+    {"Home", 74, 71}, {"Numpad8", 96, 72}, {"ArrowUp", 82, 72}, {"Numpad9", 97, 73},
+    {"PageUp", 75, 73}, {"NumpadSubtract", 86, 74}, {"Numpad4", 92, 75}, {"ArrowLeft", 80, 75},
+    {"Numpad5", 93, 76}, {"Numpad6", 94, 77}, {"ArrowRight", 79, 77}, {"NumpadAdd", 87, 78},
+    {"Numpad1", 89, 79}, {"End", 77, 79}, {"Numpad2", 90, 80}, {"ArrowDown", 81, 80},
+    {"Numpad3", 91, 81}, {"PageDown", 78, 81}, {"Numpad0", 98, 82}, {"Insert", 73, 82},
+    {"NumpadDecimal", 99, 83}, {"Delete", 76, 83}, {nullptr, 154, 84}, {"IntlBackslash", 100, 86},
+    {"F11", 68, 87}, {"F12", 69, 88}, {"MetaLeft", 227, 91}, {"MetaRight", 231, 92},
+    {"ContextMenu", 101, 93}, {"IntlRo", 135, 115}, {"IntlYen", 137, 125},
 };
 // clang-format on

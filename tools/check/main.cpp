@@ -5,12 +5,11 @@
 #include <array>
 #include <cstdio>
 #include <cstring>
-#include <string>
 
 #include "carblast_version.h"
 #include "check.h"
 #include "lint.h"
-#include "platform/output_file.h"
+#include "platform/standard_output.h"
 
 namespace {
 
@@ -73,9 +72,7 @@ int main(int argc, char** argv) {
     const int code = run(argc, argv);
     // What a command printed may still sit in the buffer: a full disk shows
     // only now. A command that failed to write has said so.
-    std::string why;
-    if (code != CHECK_OUTPUT_FAILED && !output_flush_stdout(why)) {
-        std::fprintf(stderr, "carblast-check: cannot write to standard output: %s\n", why.c_str());
+    if (code != CHECK_OUTPUT_FAILED && !standard_output_written("carblast-check")) {
         return CHECK_OUTPUT_FAILED;
     }
     return code;

@@ -36,6 +36,7 @@
 #include "platform/display.h"
 #include "platform/files.h"
 #include "platform/output_file.h"
+#include "platform/standard_output.h"
 #include "replay_run.h"
 #include "replay_script.h"
 
@@ -418,9 +419,69 @@ int check_run_end(const Options& options, const RunFile& run, const RunEnd& reac
     return 1;
 }
 
-}  // namespace
+// Enters the data folder, says what the game will read there as zeros, and,
+// for --record, reads the level bytes the recorded game starts from (a
+// recorded game reads its level from the very bytes the run keeps). False,
+// with the message said, when the run cannot start.
+bool enter_data(const Options& options) {
+    if (options.data && chdir(options.data->c_str()) != 0) {
+        std::fprintf(stderr, "carblast-replay: %s: cannot enter the data directory: %s\n",
+                     options.data->c_str(), std::strerror(errno));
+        return false;
+    }
+    warn_about_data_files();
+    if (options.record) {
+        if (!read_level_bytes(start_options.level_bytes)) {
+            return false;
+        }
+        start_options.level_from_bytes = true;
+    }
+    return true;
+}
 
-int main(int argc, char** argv) {
+// Opens the outputs written while the game runs: the trace and the GIF.
+// False, with the message said and nothing left open, when one cannot be
+// written.
+bool open_run_outputs(const Options& options, const Outputs& outputs, OutputFile& trace,
+                      GifWriter& gif) {
+    std::string why;
+    if (outputs.trace && !output_open(trace, *outputs.trace, why)) {
+        std::fprintf(stderr, "carblast-replay: %s: cannot write the trace: %s\n",
+                     options.trace->c_str(), why.c_str());
+        return false;
+    }
+    std::string gif_why;
+    if (outputs.gif && !gif_open(gif, *outputs.gif, gif_why)) {
+        std::fprintf(stderr, "carblast-replay: %s: cannot write the GIF: %s\n",
+                     options.gif->c_str(), gif_why.c_str());
+        output_abandon(trace);
+        return false;
+    }
+    return true;
+}
+
+// Ends the outputs written while the game ran. 0, or 1 when one of them
+// could not be written; both are ended either way.
+int close_run_outputs(const Options& options, const Outputs& outputs, OutputFile& trace,
+                      GifWriter& gif) {
+    int status = 0;
+    std::string trace_why;
+    if (outputs.trace && !output_commit(trace, trace_why)) {
+        std::fprintf(stderr, "carblast-replay: %s: cannot write the trace: %s\n",
+                     options.trace->c_str(), trace_why.c_str());
+        status = 1;
+    }
+    std::string gif_why;
+    if (outputs.gif && !gif_close(gif, gif_why)) {
+        std::fprintf(stderr, "carblast-replay: %s: cannot write the GIF: %s\n",
+                     options.gif->c_str(), gif_why.c_str());
+        status = 1;
+    }
+    return status;
+}
+
+// Runs the command line; main() adds the check of standard output.
+int replay(int argc, char** argv) {
     Options options;
     const int parsed = parse_options(argc, argv, options);
     if (parsed >= 0) {
@@ -436,70 +497,36 @@ int main(int argc, char** argv) {
         return REPLAY_BAD_INPUT;
     }
     const Outputs outputs = absolute_outputs(options);
-    if (options.data && chdir(options.data->c_str()) != 0) {
-        std::fprintf(stderr, "carblast-replay: %s: cannot enter the data directory: %s\n",
-                     options.data->c_str(), std::strerror(errno));
+    if (!enter_data(options)) {
         return REPLAY_BAD_INPUT;
     }
-    warn_about_data_files();
-    // A recorded game reads its level from the very bytes the run keeps.
-    if (options.record) {
-        if (!read_level_bytes(start_options.level_bytes)) {
-            return REPLAY_BAD_INPUT;
-        }
-        start_options.level_from_bytes = true;
-    }
     OutputFile trace;
-    if (outputs.trace) {
-        std::string why;
-        if (!output_open(trace, *outputs.trace, why)) {
-            std::fprintf(stderr, "carblast-replay: %s: cannot write the trace: %s\n",
-                         options.trace->c_str(), why.c_str());
-            return 1;
-        }
-    }
-
     static GifWriter gif;
-    if (outputs.gif) {
-        std::string why;
-        if (!gif_open(gif, *outputs.gif, why)) {
-            std::fprintf(stderr, "carblast-replay: %s: cannot write the GIF: %s\n",
-                         options.gif->c_str(), why.c_str());
-            output_abandon(trace);
-            return 1;
-        }
+    if (!open_run_outputs(options, outputs, trace, gif)) {
+        return 1;
     }
 
     Played played{};
     play(options, script, run, outputs.trace ? &trace : nullptr, outputs.gif ? &gif : nullptr,
          played);
 
-    int status = 0;
-    if (outputs.trace) {
-        std::string why;
-        if (!output_commit(trace, why)) {
-            std::fprintf(stderr, "carblast-replay: %s: cannot write the trace: %s\n",
-                         options.trace->c_str(), why.c_str());
-            status = 1;
-        }
-    }
-    if (outputs.gif) {
-        std::string why;
-        if (!gif_close(gif, why)) {
-            std::fprintf(stderr, "carblast-replay: %s: cannot write the GIF: %s\n",
-                         options.gif->c_str(), why.c_str());
-            status = 1;
-        }
-    }
+    int status = close_run_outputs(options, outputs, trace, gif);
     std::printf("%s\n", outcome_json(played.outcome).c_str());
     // Every output is written, and the end checked, whatever failed before.
     status |= write_picture_and_level(options, outputs.png, outputs.level_out);
     status |= write_recorded_run(options, outputs, played.recorder);
     status |= check_run_end(options, run, played.reached);
-    std::string why;
-    if (!output_flush_stdout(why)) {
-        std::fprintf(stderr, "carblast-replay: cannot write to standard output: %s\n", why.c_str());
-        status = 1;
+    return status;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const int status = replay(argc, argv);
+    // What was printed (the summary, an output named "-", --help) may still
+    // sit in the buffer: a full disk shows only now.
+    if (!standard_output_written("carblast-replay") && status == 0) {
+        return 1;
     }
     return status;
 }

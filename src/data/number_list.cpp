@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string_view>
 
 #ifndef _WIN32
 #include <fcntl.h>
@@ -505,7 +506,8 @@ NumberFileStatus number_file_status(const NumberListReader& reader) {
         const bool missing = reader.failure == NUMBER_OPEN_SYSTEM &&
                              (reader.open_errno == ENOENT || reader.open_errno == ENOTDIR);
         const char* why = missing ? "no such file" : reader.failure_text();
-        std::snprintf(status.why, sizeof status.why, "%s", why);
+        const size_t length = std::string_view(why).copy(status.why, sizeof status.why - 1);
+        status.why[length] = '\0';
         // The system's words start with a capital; the message goes on after a colon.
         if (status.why[0] >= 'A' && status.why[0] <= 'Z') {
             status.why[0] = static_cast<char>(status.why[0] - 'A' + 'a');
@@ -540,7 +542,7 @@ void NumberListReader::start() {
 
 void NumberListReader::close() {
     if (file != nullptr) {
-        std::fclose(file);
+        (void)std::fclose(file);  // opened for reading: its close loses nothing
         file = nullptr;
     }
     memory = nullptr;

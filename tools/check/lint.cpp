@@ -142,20 +142,20 @@ std::string counted(int32_t n, const char* one, const char* many) {
     return std::to_string(n) + " " + (n == 1 ? one : many);
 }
 
+// True when the file at path can be opened for reading.
+bool opens(const std::string& path) {
+    std::FILE* file = std::fopen(path.c_str(), "rb");
+    if (file == nullptr) {
+        return false;
+    }
+    (void)std::fclose(file);  // opened for reading: its close loses nothing
+    return true;
+}
+
 // True when dir looks like dat/ itself rather than the folder above it: a
 // level maker's easy slip, which would otherwise read as five missing files.
 bool pointed_at_dat(const std::string& dir) {
-    std::FILE* inside = std::fopen((dir + "/dat/map/lev1.dat").c_str(), "rb");
-    if (inside != nullptr) {
-        std::fclose(inside);
-        return false;
-    }
-    std::FILE* level = std::fopen((dir + "/map/lev1.dat").c_str(), "rb");
-    if (level == nullptr) {
-        return false;
-    }
-    std::fclose(level);
-    return true;
+    return !opens(dir + "/dat/map/lev1.dat") && opens(dir + "/map/lev1.dat");
 }
 
 // What the command line asked for.

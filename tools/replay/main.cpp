@@ -165,7 +165,7 @@ void show_progress(void* context, int64_t now_ms, int64_t end_ms, int64_t frames
                  "\rcarblast-replay: %" PRId64 " of %" PRId64 " ms of game time (%.1f%%), %" PRId64
                  " frames\x1b[K",
                  now_ms, end_ms, percent, frames);
-    std::fflush(stderr);
+    (void)std::fflush(stderr);  // a progress line that fails to show has nowhere to say so
     line.shown = true;
 }
 

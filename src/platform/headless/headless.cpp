@@ -219,8 +219,7 @@ void wait_key(int32_t ms) {
 
 void end_program(int32_t code) {
     state().stats.screen_open = false;
-    std::fflush(nullptr);
-    std::exit(code);
+    std::exit(code);  // which flushes and closes every stream
 }
 
 void platform_run(void (*game_entry)()) {

@@ -147,7 +147,7 @@ int on_error(Display* display, XErrorEvent* event) {
                  "carblast: the display refused a request (%s), so the window is gone; the game "
                  "ends.\n",
                  name.data());
-    std::fflush(stderr);
+    (void)std::fflush(stderr);  // _exit flushes nothing; a failure has nowhere to be said
     _exit(1);
 }
 
@@ -185,7 +185,7 @@ void watch_display() {
     // A write to the dead server's socket would end the process by SIGPIPE
     // before Xlib could report it; ignored, the write fails and Xlib calls
     // the I/O error handler. The game writes to no other pipe but stderr.
-    std::signal(SIGPIPE, SIG_IGN);
+    (void)std::signal(SIGPIPE, SIG_IGN);  // cannot fail for a signal that exists
     XSetIOErrorHandler(on_io_error);
     XSetErrorHandler(on_error);
     find_server_socket();

@@ -190,8 +190,8 @@ Window& main_window() {
     }
     // No SDL_Quit: it would unload the libraries SDL opened, for nothing,
     // as the process ends here and the window system lets go of everything
-    // the connection held; the window itself is gone already.
-    std::fflush(nullptr);
+    // the connection held; the window itself is gone already. exit flushes
+    // and closes every stream.
     std::exit(code);
 }
 

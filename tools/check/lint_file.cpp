@@ -85,15 +85,28 @@ struct Scan {
     bool cut_short = false;  // the file is larger than the reader takes
 };
 
+// The text that snprintf would make of pattern and the values, however long.
+// Kept: a C variadic, the project's one. The compiler checks every call's
+// values against its pattern (the format attribute, with -Wformat=2 as an
+// error), which a parameter pack handing them on to vsnprintf would lose;
+// std::format is not in GCC 12's library.
 std::string format(const char* pattern, ...) __attribute__((format(printf, 1, 2)));
 
-std::string format(const char* pattern, ...) {
-    std::array<char, 1024> buffer{};
+std::string format(const char* pattern, ...) {  // NOLINT(cert-dcl50-cpp): see above
     va_list args;
     va_start(args, pattern);
-    std::vsnprintf(buffer.data(), buffer.size(), pattern, args);
+    va_list again;
+    va_copy(again, args);
+    const int length = std::vsnprintf(nullptr, 0, pattern, args);
     va_end(args);
-    return buffer.data();
+    std::string text;
+    if (length > 0) {
+        text.resize(static_cast<size_t>(length) + 1);  // and the NUL that vsnprintf ends with
+        const int written = std::vsnprintf(text.data(), text.size(), pattern, again);
+        text.resize(written == length ? static_cast<size_t>(length) : 0);
+    }
+    va_end(again);
+    return text;
 }
 
 // "1st", "2nd", "81st", "112th".

@@ -13,7 +13,7 @@ import { fileURLToPath } from 'node:url';
 import { chromium } from 'playwright-core';
 
 import { GAME_FILES, PAGE } from '../files.mjs';
-import { pageUrl, startServer } from '../serve.mjs';
+import { pageUrl, startServer } from '../serve-http.mjs';
 import { untilTrue } from './pages.mjs';
 import {
   BORDER, BRICK, CAR_BLOCKED_X, CAR_SIZE, CAR_START, CHROMIUM, CHROMIUM_ARGS, FLOOR, at,

@@ -11,7 +11,7 @@ import { fileURLToPath } from 'node:url';
 import { chromium } from 'playwright-core';
 
 import { PAGE } from '../files.mjs';
-import { pageUrl, startServer } from '../serve.mjs';
+import { pageUrl, startServer } from '../serve-http.mjs';
 import {
   CAR_BLOCKED_X, CAR_START, CHROMIUM, CHROMIUM_ARGS, at, driveToWall, frames, holdFor, isFloor,
   scoreOf, snapshot, untilScoreChanges, untilShown,

@@ -17,7 +17,7 @@ import { deflateRawSync } from 'node:zlib';
 import { chromium } from 'playwright-core';
 
 import { ALL_FILES } from '../files.mjs';
-import { pageUrl, startServer } from '../serve.mjs';
+import { pageUrl, startServer } from '../serve-http.mjs';
 import * as play from './play.mjs';
 import { linkVectors } from './vectors.mjs';
 

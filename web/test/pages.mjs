@@ -9,7 +9,7 @@ import path from 'node:path';
 import { chromium } from 'playwright-core';
 
 import { ALL_FILES } from '../files.mjs';
-import { pageUrl, startServer } from '../serve.mjs';
+import { pageUrl, startServer } from '../serve-http.mjs';
 import { CHROMIUM, CHROMIUM_ARGS } from './play.mjs';
 import { ROOT } from './vectors.mjs';
 

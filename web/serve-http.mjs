@@ -57,6 +57,9 @@ export function acceptsGzip(header) {
   return (named ?? any ?? 0) > 0;
 }
 
+// Answers one request (gone aborts when its client goes away): a file of the
+// table from the folder, with its type, a tag that makes a 304 of an
+// unchanged file, and gzipped for a client that takes it.
 async function handle(root, options, request, response, gone) {
   const port = request.socket.localPort;
   if (!hostAllowed(request.headers.host, port)) {
@@ -164,6 +167,7 @@ export async function startServer(folder, port = 0, host = '127.0.0.1', options 
   });
 }
 
+// The page's address on a server startServer() gave.
 export function pageUrl(server) {
   const { address, port } = server.address();
   return `http://${address}:${port}/`;

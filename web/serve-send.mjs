@@ -66,7 +66,6 @@ function exactly(size, name) {
   });
 }
 
-
 // Sends the body and resolves once the response is over, however it ends: a
 // client that went away (before this was even called, too) ends it as well,
 // and the read stream is destroyed then.

@@ -167,30 +167,11 @@ class Wine : public ::testing::Test {
 
     template <typename Wanted>
     std::optional<StatusLine> wait_status(Wanted wanted, int32_t timeout_ms, int32_t rows = 0) {
-        const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(timeout_ms);
-        do {
-            last_image = xh::screenshot(session, window, rows);
-            const std::optional<StatusLine> status = read_status(last_image);
-            if (status && wanted(*status)) {
-                return status;
-            }
-        } while (Clock::now() < deadline && xh::running(game));
-        return std::nullopt;
+        return wait_status_in(session, window, game, last_image, wanted, timeout_ms, rows);
     }
 
     std::optional<StatusLine> settled_status(int32_t timeout_ms = xh::STEP_TIMEOUT_MS) {
-        std::optional<StatusLine> before;
-        Clock::time_point since = Clock::now();
-        return wait_status(
-            [&](const StatusLine& now) {
-                if (!before || !(*before == now)) {
-                    before = now;
-                    since = Clock::now();
-                    return false;
-                }
-                return Clock::now() - since > std::chrono::milliseconds(350);
-            },
-            timeout_ms);
+        return wait_status(status_settled(), timeout_ms);
     }
 
     template <typename Done>

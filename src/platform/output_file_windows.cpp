@@ -32,17 +32,6 @@ std::string narrow_of(const std::wstring& path) {
     return narrow_utf16(path.c_str(), path.size());
 }
 
-std::wstring full_path(const std::wstring& path) {
-    const DWORD needed = GetFullPathNameW(path.c_str(), 0, nullptr, nullptr);
-    if (needed == 0) {
-        return path;
-    }
-    std::wstring full(needed, L'\0');
-    const DWORD length = GetFullPathNameW(path.c_str(), needed, full.data(), nullptr);
-    full.resize(length < needed ? length : 0);
-    return full.empty() ? path : full;
-}
-
 // The path of the file an open handle names, links followed.
 std::wstring final_path(HANDLE handle, const std::wstring& fallback) {
     std::wstring path(MAX_PATH, L'\0');
@@ -86,7 +75,10 @@ OutputTarget output_inspect(const std::string& path) {
         target.error = "not a valid file name";
         return target;
     }
-    std::wstring full = full_path(wide);
+    std::wstring full = full_path_of(wide);
+    if (full.empty()) {
+        full = wide;
+    }
     target.path = narrow_of(full);
     // A device name (NUL, CON, COM1) resolves to \\.\NAME: written through.
     if (names_a_device(wide)) {

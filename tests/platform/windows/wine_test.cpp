@@ -108,8 +108,9 @@ class Wine : public ::testing::Test {
               const std::string& level_file) {
         load_level_map(level_file.c_str());
         ASSERT_TRUE(xh::spawn(session, game, argv, cwd));
-        window = xh::find_window(session, "carblast", WINE_TIMEOUT_MS);
-        ASSERT_NE(window, 0U) << xh::output_of(game);
+        window = xh::find_window(session, "carblast", WINE_TIMEOUT_MS, &game);
+        ASSERT_NE(window, 0U) << (xh::running(game) ? "no window yet; " : "the game ended; ")
+                              << xh::output_of(game);
         ASSERT_TRUE(xh::focus(session, window));
 
         std::optional<StatusLine> status = settled_status(WINE_TIMEOUT_MS);

@@ -1,20 +1,20 @@
 // carblast-icon: draws the desktop icon from the car sprite, facing north,
-// as a square PNG with a transparent background, written by libpng.
+// as a square PNG with a transparent background (display/png_file.h).
 //
 //   carblast-icon CAR_SPRITE_FILE SIZE OUTPUT.png
 //
 // Built and run while building; not installed.
-#include <png.h>
-
 #include <algorithm>
 #include <charconv>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "data/direction.h"
 #include "data/sprite_set.h"
+#include "display/png_file.h"
 #include "platform/vga_palette.h"
 
 int main(int argc, char** argv) {
@@ -66,19 +66,10 @@ int main(int argc, char** argv) {
         }
     }
 
-    // libpng compresses the picture, as for the replay tool's screenshots.
-    png_image image;
-    std::memset(&image, 0, sizeof image);
-    image.version = PNG_IMAGE_VERSION;
-    image.width = size;
-    image.height = size;
-    image.format = PNG_FORMAT_RGBA;
-    const int written = png_image_write_to_file(&image, argv[3], 0, rgba.data(), 0, nullptr);
-    if (written == 0) {
-        std::fprintf(stderr, "carblast-icon: cannot write %s: %s\n", argv[3], image.message);
-        png_image_free(&image);
+    std::string error;
+    if (!write_png(argv[3], PngPicture{rgba.data(), size, size, false}, error)) {
+        std::fprintf(stderr, "carblast-icon: cannot write %s: %s\n", argv[3], error.c_str());
         return 1;
     }
-    png_image_free(&image);
     return 0;
 }

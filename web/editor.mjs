@@ -5,6 +5,7 @@
 // writes with the game's own writer. This module wires the page together.
 import { startChecker } from './checker.mjs';
 import { doc } from './doc.mjs';
+import { download } from './download.mjs';
 import { createDrawing } from './drawing.mjs';
 import { markFromEditor } from './game-level.mjs';
 import { setUpGridInput } from './grid-input.mjs';
@@ -13,6 +14,7 @@ import { setUpArrivals } from './arrivals.mjs';
 import * as LevelLink from './level-link.mjs';
 import { buildPalette, showChoice, showFindings, showRecent } from './panels.mjs';
 import { newLevel } from './shapes.mjs';
+import { setUpShortcuts } from './shortcuts.mjs';
 import { BORDER_WALL, FLOOR, meaning } from './words.mjs';
 
 const $ = (id) => document.getElementById(id);
@@ -188,14 +190,7 @@ async function openFile(file) {
 }
 
 function save() {
-  const url = URL.createObjectURL(new Blob([levelText()], { type: 'text/plain' }));
-  const a = document.createElement('a');
-  a.href = url;
-  a.download = 'lev1.dat';
-  document.body.appendChild(a);
-  a.click();
-  a.remove();
-  setTimeout(() => URL.revokeObjectURL(url), 10000);
+  download('lev1.dat', levelText(), 'text/plain');
   say('Saved lev1.dat: put it in dat/map/ beside the game to play it there.');
 }
 
@@ -250,30 +245,6 @@ function startNew(wall, words) {
   say(words);
 }
 
-function setUpKeys() {
-  document.addEventListener('keydown', (event) => {
-    if (event.target instanceof HTMLInputElement) {
-      return;
-    }
-    const key = event.key.toLowerCase();
-    if (event.ctrlKey || event.metaKey) {
-      if (key === 'z' && !event.shiftKey) {
-        undoOrRedo('undo');
-      } else if (key === 'y' || (key === 'z' && event.shiftKey)) {
-        undoOrRedo('redo');
-      } else {
-        return;
-      }
-      event.preventDefault();
-      return;
-    }
-    const tools = { p: 'pencil', l: 'line', r: event.shiftKey ? 'fill-rect' : 'rect', f: 'fill', i: 'pick' };
-    if (tools[key] && !event.altKey) {
-      chooseTool(tools[key]);
-    }
-  });
-}
-
 async function start() {
   checker = await startChecker();
   render = createDrawing(canvas, checker);
@@ -299,7 +270,7 @@ async function start() {
 }
 
 setUpControls();
-setUpKeys();
+setUpShortcuts({ undoOrRedo, chooseTool });
 setUpArrivals({ ready: () => checker !== null, openLink, openFile });
 if ('serviceWorker' in navigator && window.isSecureContext) {
   navigator.serviceWorker.register('sw.js').catch((error) => console.warn('carblast: no offline copy:', error));

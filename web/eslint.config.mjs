@@ -11,8 +11,8 @@ export default [
     files: ['**/*.mjs', '**/*.js'],
     languageOptions: { ecmaVersion: 2023, sourceType: 'module', globals: { ...globals.browser } },
     rules: {
-      'max-lines': ['warn', { max: 300, skipBlankLines: true, skipComments: true }],
-      'max-lines-per-function': ['warn', { max: 60, skipBlankLines: true, skipComments: true, IIFEs: false }],
+      'max-lines': ['error', { max: 300, skipBlankLines: true, skipComments: true }],
+      'max-lines-per-function': ['error', { max: 60, skipBlankLines: true, skipComments: true, IIFEs: false }],
       eqeqeq: 'error',
       'no-var': 'warn',
     },
@@ -24,7 +24,7 @@ export default [
   {
     files: ['*.mjs', 'test/**/*.mjs'],
     ignores: ['fit.mjs', 'touch.mjs', 'game-page.mjs', 'game-level.mjs', 'level-link.mjs', 'run-file.mjs',
-              'run-end.mjs', 'run-watch.mjs'],
+              'run-end.mjs', 'run-watch.mjs', 'download.mjs'],
     // Page functions in the tests run in the page, with its globals.
     languageOptions: { globals: { ...globals.node, ...globals.browser, Module: 'readonly', canvas: 'readonly' } },
   },

@@ -27,7 +27,7 @@ import { gzipSync } from 'node:zlib';
 import { chromium } from 'playwright-core';
 
 import { GAME_FILES } from './files.mjs';
-import { pageUrl, startServer } from './serve.mjs';
+import { pageUrl, startServer } from './serve-http.mjs';
 import { CHROMIUM, CHROMIUM_ARGS } from './test/play.mjs';
 
 const here = path.dirname(fileURLToPath(import.meta.url));

@@ -3,6 +3,7 @@
 // web_run_data / web_run_size before the runtime stops) and offers to watch
 // it, to share its link (copied), to save it as a file, and shows the link
 // in a read-only field named "Run link".
+import { download } from './download.mjs';
 import { RUN_KEY, encode, gameLink } from './level-link.mjs';
 
 const $ = (id) => document.getElementById(id);
@@ -21,17 +22,6 @@ function say(text) {
   $('run-said').textContent = text;
 }
 
-function save(bytes) {
-  const url = URL.createObjectURL(new Blob([bytes], { type: 'application/octet-stream' }));
-  const a = document.createElement('a');
-  a.href = url;
-  a.download = 'carblast.run';
-  document.body.appendChild(a);
-  a.click();
-  a.remove();
-  setTimeout(() => URL.revokeObjectURL(url), 60_000);
-}
-
 async function share(link) {
   try {
     await navigator.clipboard.writeText(link);
@@ -44,7 +34,7 @@ async function share(link) {
 
 async function offer(bytes) {
   $('run-parts').hidden = false;
-  $('run-save').addEventListener('click', () => save(bytes));
+  $('run-save').addEventListener('click', () => download('carblast.run', bytes, 'application/octet-stream'));
   let link;
   try {
     link = gameLink(location.href, await encode(bytes, 'run'), RUN_KEY);

@@ -5,6 +5,7 @@
 #include <cinttypes>
 #include <cstdio>
 #include <string>
+#include <utility>
 
 #include "data/data_paths.h"
 #include "data/digit_font.h"
@@ -15,10 +16,24 @@
 #include "game/frame_input.h"
 #include "platform/clock.h"
 #include "platform/display.h"
+#include "platform/files.h"
 #include "platform/level_drop.h"
 #include "platform/program.h"
 
 StartOptions start_options;
+
+bool take_level_for_run(std::string& path, std::string& reason) {
+    path = LEVEL_FILE;
+    std::replace(path.begin(), path.end(), '\\', '/');
+    std::string bytes;
+    const FileReadStatus status =
+        read_regular_file(path.c_str(), RUN_MAX_LEVEL_BYTES, bytes, reason);
+    if (status == FILE_READ_OK) {
+        start_options.level_from_bytes = true;
+        start_options.level_bytes = std::move(bytes);
+    }
+    return status != FILE_READ_TOO_LARGE && status != FILE_READ_FAILED;
+}
 
 void reset_program_state() {
     level_map = LevelMap{};

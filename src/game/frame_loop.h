@@ -56,6 +56,17 @@ struct StartOptions {
 // one definition, in frame_loop.cpp, is made before main on one thread.
 extern StartOptions start_options;  // NOLINT(bugprone-dynamic-static-initializers)
 
+// For a game whose run is recorded, so that the run keeps the very bytes the
+// game plays: reads the level file (LEVEL_FILE, at most RUN_MAX_LEVEL_BYTES)
+// as the game would read it and has start_options take it (level_from_bytes
+// and level_bytes). A missing level file, or one that is no regular file, is
+// left to the game, which reads zeros, as from the empty level the run then
+// keeps. Called by the desktop main and the browser backend before the game
+// starts, when start_options hold no level bytes yet. False, with the file's
+// name (with '/' between folders) in `path` and why in `reason`, when the
+// file is too large for a run or cannot be read: the run cannot be kept.
+bool take_level_for_run(std::string& path, std::string& reason);
+
 // Returns the program-wide state (level_map, digit_font, canvas,
 // block_patterns, the framebuffer pointer and score) to the values it has when
 // the process starts. The game never calls it: it is for whatever runs more

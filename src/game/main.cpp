@@ -13,7 +13,6 @@
 #include <utility>
 
 #include "carblast_version.h"
-#include "data/data_paths.h"
 #include "data/level_link.h"
 #include "data/named_level.h"
 #include "data/run_file.h"
@@ -72,18 +71,9 @@ void prepare_recording() {
         return;  // no home: nowhere to keep the last run
     }
     if (!start_options.level_from_bytes) {
-        std::string path = LEVEL_FILE;
-        for (char& c : path) {
-            c = c == '\\' ? '/' : c;
-        }
-        std::string bytes;
+        std::string path;
         std::string reason;
-        const FileReadStatus status =
-            read_regular_file(path.c_str(), RUN_MAX_LEVEL_BYTES, bytes, reason);
-        if (status == FILE_READ_OK) {
-            start_options.level_from_bytes = true;
-            start_options.level_bytes = std::move(bytes);
-        } else if (status == FILE_READ_TOO_LARGE || status == FILE_READ_FAILED) {
+        if (!take_level_for_run(path, reason)) {
             std::fprintf(stderr, "carblast: %s: %s; the game's run is not kept\n", path.c_str(),
                          reason.c_str());
             return;

@@ -22,8 +22,9 @@
 // Every failure comes with a reason: a short phrase for a message, the
 // system's own words for what failed at the call that failed.
 //
-// Used by the companion tools, on their main thread. Implemented once per
-// operating system (output_file_posix.cpp); no backend is involved.
+// Used by the companion tools, on their main thread. Implemented in
+// output_file.cpp over the steps each operating system does its own way
+// (output_file_system.h); no backend is involved.
 #pragma once
 
 #include <cstdint>

@@ -1,3 +1,7 @@
+// The POSIX side of output_file.h (output_file_system.h's steps): paths
+// followed link by link so that a name for one of our own descriptors is
+// seen, a temporary file made by mkstemp beside the target and renamed over
+// it, and the stopping signals answered by removing the temporary files.
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/stat.h>
@@ -10,32 +14,35 @@
 #include <cstring>
 
 #include "platform/output_file.h"
+#include "platform/output_file_system.h"
 
 namespace {
 
 // ---- what a path names ----
-
-enum TargetKind : int32_t {
-    TARGET_STDOUT,      // "-" or our own descriptor 1
-    TARGET_DESCRIPTOR,  // another descriptor of ours, by a name under /proc/<pid>/fd
-    TARGET_STREAM,      // not an ordinary file: opened as it is
-    TARGET_REPLACE,     // an ordinary file, or a name not taken yet
-};
-
-struct Target {
-    TargetKind kind = TARGET_REPLACE;
-    std::string path;     // TARGET_STREAM: what to open; TARGET_REPLACE: what to rename over
-    int descriptor = -1;  // TARGET_DESCRIPTOR
-    bool exists = false;  // `info` holds what the path names
-    struct stat info {};
-    std::string error;  // not "": the path cannot be an output, and why
-};
+//
+// "-" and our own descriptor 1 are OUTPUT_STDOUT; our other descriptors, by
+// a name under /proc/<pid>/fd, are written through by number; anything that
+// is not an ordinary file is opened as it is.
 
 // Links are followed one by one, at most this many, as the system does.
 constexpr int MAX_LINKS = 40;
 
-std::string system_words(int error) {
-    return error != 0 ? std::strerror(error) : "an unknown error";
+// Notes what `info` says of the file a path names.
+void describe(const struct stat& info, OutputTarget& target) {
+    target.exists = true;
+    target.volume = static_cast<uint64_t>(info.st_dev);
+    target.index = static_cast<uint64_t>(info.st_ino);
+    target.regular = S_ISREG(info.st_mode);
+    target.mode = static_cast<uint32_t>(info.st_mode);
+    target.owner = static_cast<uint32_t>(info.st_uid);
+    target.group = static_cast<uint32_t>(info.st_gid);
+}
+
+// Like describe, for what stat or fstat answered (0: it did).
+void describe_if(int answer, const struct stat& info, OutputTarget& target) {
+    if (answer == 0) {
+        describe(info, target);
+    }
 }
 
 // The folder part of a path ("." when it has none) and its last name.
@@ -90,21 +97,22 @@ long descriptor_folder_owner(const std::string& folder) {
 }
 
 // Fills `target` for one of our own descriptors.
-void inspect_descriptor(int descriptor, Target& target) {
+void inspect_descriptor(int descriptor, OutputTarget& target) {
     const int flags = fcntl(descriptor, F_GETFL);
     if (flags < 0 || (flags & O_ACCMODE) == O_RDONLY) {
         target.error = "descriptor " + std::to_string(descriptor) + " is not open for writing";
         return;
     }
-    target.kind = descriptor == STDOUT_FILENO ? TARGET_STDOUT : TARGET_DESCRIPTOR;
+    target.kind = descriptor == STDOUT_FILENO ? OUTPUT_STDOUT : OUTPUT_THROUGH;
     target.descriptor = descriptor;
-    target.exists = fstat(descriptor, &target.info) == 0;
+    struct stat info {};
+    describe_if(fstat(descriptor, &info), info, target);
 }
 
 // Where one step of a path leads: the name in its resolved folder. False
 // with the reason in `target.error` when the folder cannot be resolved.
 bool resolve_folder(const std::string& current, std::string& folder, std::string& name,
-                    Target& target) {
+                    OutputTarget& target) {
     split_path(current, folder, name);
     if (name.empty() || name == "." || name == "..") {
         target.error = "a folder, not a file";
@@ -113,7 +121,7 @@ bool resolve_folder(const std::string& current, std::string& folder, std::string
     std::array<char, PATH_MAX> real{};
     if (realpath(folder.c_str(), real.data()) == nullptr) {
         const int error = errno;
-        target.error = error == ENOENT ? "no such folder" : system_words(error);
+        target.error = error == ENOENT ? "no such folder" : errno_words(error);
         return false;
     }
     folder = real.data();
@@ -124,8 +132,10 @@ bool resolve_folder(const std::string& current, std::string& folder, std::string
 // rather than by the system so that a step through a folder of descriptors
 // is seen: its "links" are the open files themselves, and the name of a file
 // reached through one must not be replaced.
-Target inspect(const std::string& path) {
-    Target target;
+}  // namespace
+
+OutputTarget output_inspect(const std::string& path) {
+    OutputTarget target;
     if (path == "-") {
         inspect_descriptor(STDOUT_FILENO, target);
         return target;
@@ -143,46 +153,55 @@ Target inspect(const std::string& path) {
             inspect_descriptor(static_cast<int>(std::strtol(name.c_str(), nullptr, 10)), target);
             return target;
         }
+        struct stat info {};
         if (owner >= 0) {
             // Another process's descriptor: opened as it is, appended to.
-            target.kind = TARGET_STREAM;
+            target.kind = OUTPUT_THROUGH;
             target.path = full;
-            target.exists = stat(full.c_str(), &target.info) == 0;
+            describe_if(stat(full.c_str(), &info), info, target);
             return target;
         }
-        if (lstat(full.c_str(), &target.info) != 0) {
+        if (lstat(full.c_str(), &info) != 0) {
             const int error = errno;
             if (error != ENOENT) {
-                target.error = system_words(error);
+                target.error = errno_words(error);
                 return target;
             }
-            target.kind = TARGET_REPLACE;  // a new file
+            target.kind = OUTPUT_REPLACE;  // a new file
             target.path = full;
             return target;
         }
-        if (S_ISLNK(target.info.st_mode)) {
+        if (S_ISLNK(info.st_mode)) {
             std::array<char, PATH_MAX> link{};
             const ssize_t length = readlink(full.c_str(), link.data(), link.size() - 1);
             if (length < 0) {
-                target.error = system_words(errno);
+                target.error = errno_words(errno);
                 return target;
             }
-            const std::string next(link.data(), static_cast<size_t>(length));
-            current = next.starts_with('/') ? next : folder + "/" + next;
+            const std::string_view next(link.data(), static_cast<size_t>(length));
+            if (next.starts_with('/')) {
+                current = next;
+            } else {
+                current = folder;
+                current += '/';
+                current += next;
+            }
             continue;
         }
-        target.exists = true;
+        describe(info, target);
         target.path = full;
-        if (S_ISDIR(target.info.st_mode)) {
+        if (S_ISDIR(info.st_mode)) {
             target.error = "a folder, not a file";
         } else {
-            target.kind = S_ISREG(target.info.st_mode) ? TARGET_REPLACE : TARGET_STREAM;
+            target.kind = S_ISREG(info.st_mode) ? OUTPUT_REPLACE : OUTPUT_THROUGH;
         }
         return target;
     }
-    target.error = system_words(ELOOP);
+    target.error = errno_words(ELOOP);
     return target;
 }
+
+namespace {
 
 // ---- temporary files removed on a signal that ends the process ----
 
@@ -270,24 +289,28 @@ void release_guard(int32_t& slot) {
     }
 }
 
-// ---- opening ----
-
 // Wraps a descriptor in a stream; closes it on failure.
 bool stream_of(int descriptor, OutputFile& out, std::string& error) {
     out.file = fdopen(descriptor, "wb");
     if (out.file == nullptr) {
-        error = system_words(errno);
+        error = errno_words(errno);
         close(descriptor);
         return false;
     }
     return true;
 }
 
-bool open_through(const Target& target, OutputFile& out, std::string& error) {
-    if (target.kind == TARGET_DESCRIPTOR) {
+}  // namespace
+
+// ---- opening ----
+
+void output_prepare_stdout() {}  // its bytes are written as they are
+
+bool output_open_through(const OutputTarget& target, OutputFile& out, std::string& error) {
+    if (target.descriptor >= 0) {
         const int copy = fcntl(target.descriptor, F_DUPFD_CLOEXEC, 3);
         if (copy < 0) {
-            error = system_words(errno);
+            error = errno_words(errno);
             return false;
         }
         return stream_of(copy, out, error);
@@ -296,12 +319,12 @@ bool open_through(const Target& target, OutputFile& out, std::string& error) {
     // waits here for its reader, as a shell's redirection would.
     const int descriptor = open(target.path.c_str(), O_WRONLY | O_APPEND | O_NOCTTY | O_CLOEXEC);
     if (descriptor < 0) {
-        error = system_words(errno);
+        error = errno_words(errno);
         return false;
     }
     struct stat info {};
     if (fstat(descriptor, &info) != 0 ||
-        (S_ISREG(info.st_mode) && target.exists && !S_ISREG(target.info.st_mode))) {
+        (S_ISREG(info.st_mode) && target.exists && !target.regular)) {
         error = "it changed while it was being opened";
         close(descriptor);
         return false;
@@ -309,7 +332,7 @@ bool open_through(const Target& target, OutputFile& out, std::string& error) {
     return stream_of(descriptor, out, error);
 }
 
-bool open_temporary(const Target& target, OutputFile& out, std::string& error) {
+bool output_open_temporary(const OutputTarget& target, OutputFile& out, std::string& error) {
     std::string folder;
     std::string name;
     split_path(target.path, folder, name);
@@ -320,7 +343,7 @@ bool open_temporary(const Target& target, OutputFile& out, std::string& error) {
     install_handlers();
     const int descriptor = mkstemp(pattern.data());
     if (descriptor < 0) {
-        error = "cannot make a temporary file in its folder: " + system_words(errno);
+        error = "cannot make a temporary file in its folder: " + errno_words(errno);
         return false;
     }
     out.guard = take_guard(pattern);
@@ -337,9 +360,11 @@ bool open_temporary(const Target& target, OutputFile& out, std::string& error) {
     // and the file is the writer's, as any file it makes.
     mode_t mode = 0;
     if (target.exists) {
-        mode = target.info.st_mode & 01777;
-        const bool owned = fchown(descriptor, target.info.st_uid, target.info.st_gid) == 0 ||
-                           fchown(descriptor, static_cast<uid_t>(-1), target.info.st_gid) == 0;
+        mode = static_cast<mode_t>(target.mode & 01777);
+        const auto owner = static_cast<uid_t>(target.owner);
+        const auto group = static_cast<gid_t>(target.group);
+        const bool owned = fchown(descriptor, owner, group) == 0 ||
+                           fchown(descriptor, static_cast<uid_t>(-1), group) == 0;
         static_cast<void>(owned);  // where neither is allowed, the file is the writer's
     } else {
         const mode_t mask = umask(0);
@@ -347,7 +372,7 @@ bool open_temporary(const Target& target, OutputFile& out, std::string& error) {
         mode = 0666 & ~mask;
     }
     if (fchmod(descriptor, mode) != 0) {
-        error = "cannot set the temporary file's mode: " + system_words(errno);
+        error = "cannot set the temporary file's mode: " + errno_words(errno);
         close(descriptor);
         output_abandon(out);
         return false;
@@ -359,138 +384,40 @@ bool open_temporary(const Target& target, OutputFile& out, std::string& error) {
     return true;
 }
 
-}  // namespace
+// ---- ending ----
 
-bool output_open(OutputFile& out, const std::string& path, std::string& error) {
-    out = OutputFile{};
-    out.target = path;
-    const Target target = inspect(path);
-    if (!target.error.empty()) {
-        error = target.error;
-        return false;
-    }
-    switch (target.kind) {
-        case TARGET_STDOUT:
-            out.file = stdout;
-            out.to_stdout = true;
-            return true;
-        case TARGET_DESCRIPTOR:
-        case TARGET_STREAM:
-            return open_through(target, out, error);
-        case TARGET_REPLACE:
-            out.target = target.path;
-            return open_temporary(target, out, error);
-    }
-    return false;
+std::string output_sync(std::FILE* file) {
+    return fsync(fileno(file)) == 0 ? std::string() : errno_words(errno);
 }
 
-bool output_write(OutputFile& out, std::string_view bytes) {
-    if (out.file == nullptr || !out.failure.empty()) {
-        if (out.failure.empty()) {
-            out.failure = "the output is not open";
-        }
+std::string output_put_in_place(OutputFile& out) {
+    const SignalsHeld held;
+    if (std::rename(out.temporary.c_str(), out.target.c_str()) != 0) {
+        return errno_words(errno);
+    }
+    release_guard(out.guard);
+    out.temporary.clear();
+    return std::string();
+}
+
+void output_remove_temporary(OutputFile& out) {
+    const SignalsHeld held;
+    unlink(out.temporary.c_str());
+    release_guard(out.guard);
+    out.temporary.clear();
+}
+
+// ---- comparing ----
+
+bool output_input_identity(const std::string& path, OutputTarget& identity) {
+    struct stat info {};
+    if (stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) {
         return false;
     }
-    errno = 0;
-    if (std::fwrite(bytes.data(), 1, bytes.size(), out.file) != bytes.size()) {
-        out.failure = system_words(errno);
-        return false;
-    }
+    describe(info, identity);
     return true;
 }
 
-bool output_commit(OutputFile& out, std::string& error) {
-    if (out.file == nullptr) {
-        error = "the output is not open";
-        return false;
-    }
-    std::string failure = out.failure;
-    errno = 0;
-    if (failure.empty() && (std::fflush(out.file) != 0 || std::ferror(out.file) != 0)) {
-        failure = system_words(errno);
-    }
-    if (failure.empty() && !out.temporary.empty() && fsync(fileno(out.file)) != 0) {
-        failure = system_words(errno);
-    }
-    if (out.to_stdout) {
-        out.file = nullptr;
-    } else {
-        errno = 0;
-        if (std::fclose(out.file) != 0 && failure.empty()) {
-            failure = system_words(errno);
-        }
-        out.file = nullptr;
-    }
-    if (failure.empty() && !out.temporary.empty()) {
-        const SignalsHeld held;
-        if (std::rename(out.temporary.c_str(), out.target.c_str()) != 0) {
-            failure = "cannot put it in place: " + system_words(errno);
-        } else {
-            release_guard(out.guard);
-            out.temporary.clear();
-        }
-    }
-    if (!failure.empty()) {
-        error = failure;
-        output_abandon(out);
-        return false;
-    }
-    return true;
-}
-
-void output_abandon(OutputFile& out) {
-    if (out.file != nullptr && !out.to_stdout) {
-        static_cast<void>(std::fclose(out.file));  // what was written is not wanted
-    }
-    out.file = nullptr;
-    if (!out.temporary.empty()) {
-        const SignalsHeld held;
-        unlink(out.temporary.c_str());
-        release_guard(out.guard);
-        out.temporary.clear();
-    }
-}
-
-bool write_output(const std::string& path, std::string_view bytes, std::string& error) {
-    OutputFile out;
-    if (!output_open(out, path, error)) {
-        return false;
-    }
-    output_write(out, bytes);
-    return output_commit(out, error);
-}
-
-bool output_clashes(const std::string& output, const std::string& other, bool other_is_input) {
-    const Target first = inspect(output);
-    if (!first.error.empty()) {
-        return false;  // opening it fails and says why
-    }
-    if (other_is_input) {
-        // Inputs are ordinary files; a terminal that is both standard input
-        // and standard output is no clash (reading it is refused anyway).
-        struct stat info {};
-        return first.exists && stat(other.c_str(), &info) == 0 && S_ISREG(info.st_mode) &&
-               info.st_dev == first.info.st_dev && info.st_ino == first.info.st_ino;
-    }
-    const Target second = inspect(other);
-    if (!second.error.empty()) {
-        return false;
-    }
-    if (first.kind != TARGET_REPLACE && second.kind != TARGET_REPLACE) {
-        return false;  // both written through: each gets its bytes
-    }
-    if (first.exists && second.exists) {
-        return first.info.st_dev == second.info.st_dev && first.info.st_ino == second.info.st_ino;
-    }
-    return !first.exists && !second.exists && first.kind == TARGET_REPLACE &&
-           second.kind == TARGET_REPLACE && first.path == second.path;
-}
-
-bool output_flush_stdout(std::string& error) {
-    errno = 0;
-    if (std::fflush(stdout) != 0 || std::ferror(stdout) != 0) {
-        error = system_words(errno);
-        return false;
-    }
-    return true;
+bool output_same_new_name(const std::string& first, const std::string& second) {
+    return first == second;
 }

@@ -17,37 +17,19 @@
 #include <mutex>
 
 #include "platform/output_file.h"
+#include "platform/output_file_system.h"
 #include "platform/win32_text.h"
 
 namespace {
 
-enum TargetKind : int32_t {
-    TARGET_STDOUT,   // "-"
-    TARGET_STREAM,   // not a file on a disk: opened as it is
-    TARGET_REPLACE,  // a file on a disk, or a name not taken yet
-};
-
-struct Target {
-    TargetKind kind = TARGET_REPLACE;
-    std::wstring path;  // the full path: what to open, or what to replace
-    bool exists = false;
-    BY_HANDLE_FILE_INFORMATION info{};  // when `exists`: the file's identity
-    std::string error;                  // not "": the path cannot be an output, and why
-};
-
-std::string errno_words(int error) {
-    return error != 0 ? std::strerror(error) : "an unknown error";
+std::wstring wide_of(const std::string& path) {
+    std::wstring wide;
+    widen_utf8(path.c_str(), wide);
+    return wide;
 }
 
-std::wstring full_path(const std::wstring& path) {
-    const DWORD needed = GetFullPathNameW(path.c_str(), 0, nullptr, nullptr);
-    if (needed == 0) {
-        return path;
-    }
-    std::wstring full(needed, L'\0');
-    const DWORD length = GetFullPathNameW(path.c_str(), needed, full.data(), nullptr);
-    full.resize(length < needed ? length : 0);
-    return full.empty() ? path : full;
+std::string narrow_of(const std::wstring& path) {
+    return narrow_utf16(path.c_str(), path.size());
 }
 
 // The path of the file an open handle names, links followed.
@@ -78,10 +60,14 @@ void split_path(const std::wstring& path, std::wstring& folder, std::wstring& na
     }
 }
 
-Target inspect(const std::string& path) {
-    Target target;
+}  // namespace
+
+// A file on a disk, or a name not taken yet, is replaced; anything else is
+// opened as it is.
+OutputTarget output_inspect(const std::string& path) {
+    OutputTarget target;
     if (path == "-") {
-        target.kind = TARGET_STDOUT;
+        target.kind = OUTPUT_STDOUT;
         return target;
     }
     std::wstring wide;
@@ -89,15 +75,19 @@ Target inspect(const std::string& path) {
         target.error = "not a valid file name";
         return target;
     }
-    target.path = full_path(wide);
+    std::wstring full = full_path_of(wide);
+    if (full.empty()) {
+        full = wide;
+    }
+    target.path = narrow_of(full);
     // A device name (NUL, CON, COM1) resolves to \\.\NAME: written through.
     if (names_a_device(wide)) {
-        target.kind = TARGET_STREAM;
+        target.kind = OUTPUT_THROUGH;
         return target;
     }
     std::wstring folder;
     std::wstring name;
-    split_path(target.path, folder, name);
+    split_path(full, folder, name);
     if (name.empty() || name == L"." || name == L"..") {
         target.error = "a folder, not a file";
         return target;
@@ -110,13 +100,13 @@ Target inspect(const std::string& path) {
     }
     // Opened for its attributes only: nothing about it changes, a pipe
     // is not taken from its reader.
-    HANDLE handle = CreateFileW(target.path.c_str(), FILE_READ_ATTRIBUTES,
+    HANDLE handle = CreateFileW(full.c_str(), FILE_READ_ATTRIBUTES,
                                 FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                                 OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
     if (handle == INVALID_HANDLE_VALUE) {
         const DWORD error = GetLastError();
         if (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND) {
-            target.kind = TARGET_REPLACE;  // a new file
+            target.kind = OUTPUT_REPLACE;  // a new file
             return target;
         }
         target.error = system_words(error);
@@ -124,20 +114,28 @@ Target inspect(const std::string& path) {
     }
     if (GetFileType(handle) != FILE_TYPE_DISK) {
         CloseHandle(handle);
-        target.kind = TARGET_STREAM;
+        target.kind = OUTPUT_THROUGH;
         return target;
     }
-    target.exists = GetFileInformationByHandle(handle, &target.info) != 0;
-    if (target.exists && (target.info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
+    BY_HANDLE_FILE_INFORMATION info{};
+    target.exists = GetFileInformationByHandle(handle, &info) != 0;
+    if (target.exists && (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
         CloseHandle(handle);
         target.error = "a folder, not a file";
         return target;
     }
-    target.path = final_path(handle, target.path);
+    if (target.exists) {
+        target.volume = info.dwVolumeSerialNumber;
+        target.index = (static_cast<uint64_t>(info.nFileIndexHigh) << 32U) | info.nFileIndexLow;
+        target.regular = true;
+    }
+    target.path = narrow_of(final_path(handle, full));
     CloseHandle(handle);
-    target.kind = TARGET_REPLACE;
+    target.kind = OUTPUT_REPLACE;
     return target;
 }
+
+namespace {
 
 // ---- temporary files removed when the console ends the process ----
 
@@ -202,9 +200,17 @@ bool stream_of(HANDLE handle, OutputFile& out, std::string& error) {
     return true;
 }
 
-bool open_through(const Target& target, OutputFile& out, std::string& error) {
+}  // namespace
+
+void output_prepare_stdout() {
+    // The bytes as they are: no line ends added to a picture.
+    std::fflush(stdout);
+    _setmode(_fileno(stdout), _O_BINARY);
+}
+
+bool output_open_through(const OutputTarget& target, OutputFile& out, std::string& error) {
     // OPEN_EXISTING: nothing is created or truncated.
-    HANDLE handle = CreateFileW(target.path.c_str(), FILE_APPEND_DATA | SYNCHRONIZE,
+    HANDLE handle = CreateFileW(wide_of(target.path).c_str(), FILE_APPEND_DATA | SYNCHRONIZE,
                                 FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
                                 FILE_ATTRIBUTE_NORMAL, nullptr);
     if (handle == INVALID_HANDLE_VALUE) {
@@ -219,11 +225,11 @@ bool open_through(const Target& target, OutputFile& out, std::string& error) {
     return stream_of(handle, out, error);
 }
 
-bool open_temporary(const Target& target, OutputFile& out, std::string& error) {
+bool output_open_temporary(const OutputTarget& target, OutputFile& out, std::string& error) {
     std::call_once(handler_installed, [] { SetConsoleCtrlHandler(remove_temporaries, TRUE); });
     std::wstring folder;
     std::wstring name;
-    split_path(target.path, folder, name);
+    split_path(wide_of(target.path), folder, name);
     LARGE_INTEGER counter{};
     QueryPerformanceCounter(&counter);
     uint64_t seed = static_cast<uint64_t>(counter.QuadPart) ^ GetCurrentProcessId();
@@ -250,7 +256,7 @@ bool open_temporary(const Target& target, OutputFile& out, std::string& error) {
             error = "too many outputs open at once";
             return false;
         }
-        out.temporary = narrow_utf16(temporary.c_str(), temporary.size());
+        out.temporary = narrow_of(temporary);
         if (!stream_of(handle, out, error)) {
             DeleteFileW(temporary.c_str());
             release_guard(out.guard);
@@ -263,159 +269,51 @@ bool open_temporary(const Target& target, OutputFile& out, std::string& error) {
     return false;
 }
 
-}  // namespace
+// ---- ending ----
 
-bool output_open(OutputFile& out, const std::string& path, std::string& error) {
-    out = OutputFile{};
-    out.target = path;
-    const Target target = inspect(path);
-    if (!target.error.empty()) {
-        error = target.error;
-        return false;
-    }
-    switch (target.kind) {
-        case TARGET_STDOUT:
-            // The bytes as they are: no line ends added to a picture.
-            std::fflush(stdout);
-            _setmode(_fileno(stdout), _O_BINARY);
-            out.file = stdout;
-            out.to_stdout = true;
-            return true;
-        case TARGET_STREAM:
-            return open_through(target, out, error);
-        case TARGET_REPLACE:
-            out.target = narrow_utf16(target.path.c_str(), target.path.size());
-            return open_temporary(target, out, error);
-    }
-    return false;
+std::string output_sync(std::FILE* file) {
+    const HANDLE handle = reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(file)));
+    return FlushFileBuffers(handle) ? std::string() : system_words(GetLastError());
 }
 
-bool output_write(OutputFile& out, std::string_view bytes) {
-    if (out.file == nullptr || !out.failure.empty()) {
-        if (out.failure.empty()) {
-            out.failure = "the output is not open";
-        }
-        return false;
+std::string output_put_in_place(OutputFile& out) {
+    const std::wstring from = wide_of(out.temporary);
+    const std::wstring to = wide_of(out.target);
+    const std::lock_guard<std::mutex> held(guard_lock);
+    bool moved = GetFileAttributesW(to.c_str()) != INVALID_FILE_ATTRIBUTES &&
+                 ReplaceFileW(to.c_str(), from.c_str(), nullptr, REPLACEFILE_IGNORE_MERGE_ERRORS,
+                              nullptr, nullptr) != 0;
+    if (!moved) {
+        moved = MoveFileExW(from.c_str(), to.c_str(),
+                            MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0;
     }
-    errno = 0;
-    if (std::fwrite(bytes.data(), 1, bytes.size(), out.file) != bytes.size()) {
-        out.failure = errno_words(errno);
-        return false;
+    if (!moved) {
+        return system_words(GetLastError());
     }
-    return true;
+    release_guard(out.guard);
+    out.temporary.clear();
+    return std::string();
 }
 
-bool output_commit(OutputFile& out, std::string& error) {
-    if (out.file == nullptr) {
-        error = "the output is not open";
-        return false;
-    }
-    std::string failure = out.failure;
-    errno = 0;
-    if (failure.empty() && (std::fflush(out.file) != 0 || std::ferror(out.file) != 0)) {
-        failure = errno_words(errno);
-    }
-    if (failure.empty() && !out.temporary.empty()) {
-        const HANDLE handle = reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(out.file)));
-        if (!FlushFileBuffers(handle)) {
-            failure = system_words(GetLastError());
-        }
-    }
-    if (!out.to_stdout) {
-        errno = 0;
-        if (std::fclose(out.file) != 0 && failure.empty()) {
-            failure = errno_words(errno);
-        }
-    }
-    out.file = nullptr;
-    if (failure.empty() && !out.temporary.empty()) {
-        std::wstring from;
-        std::wstring to;
-        widen_utf8(out.temporary.c_str(), from);
-        widen_utf8(out.target.c_str(), to);
-        const std::lock_guard<std::mutex> held(guard_lock);
-        bool moved = GetFileAttributesW(to.c_str()) != INVALID_FILE_ATTRIBUTES &&
-                     ReplaceFileW(to.c_str(), from.c_str(), nullptr,
-                                  REPLACEFILE_IGNORE_MERGE_ERRORS, nullptr, nullptr) != 0;
-        if (!moved) {
-            moved = MoveFileExW(from.c_str(), to.c_str(),
-                                MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0;
-        }
-        if (!moved) {
-            failure = "cannot put it in place: " + system_words(GetLastError());
-        } else {
-            release_guard(out.guard);
-            out.temporary.clear();
-        }
-    }
-    if (!failure.empty()) {
-        error = failure;
-        output_abandon(out);
-        return false;
-    }
-    return true;
+void output_remove_temporary(OutputFile& out) {
+    const std::wstring wide = wide_of(out.temporary);
+    const std::lock_guard<std::mutex> held(guard_lock);
+    DeleteFileW(wide.c_str());
+    release_guard(out.guard);
+    out.temporary.clear();
 }
 
-void output_abandon(OutputFile& out) {
-    if (out.file != nullptr && !out.to_stdout) {
-        static_cast<void>(std::fclose(out.file));  // what was written is not wanted
-    }
-    out.file = nullptr;
-    if (!out.temporary.empty()) {
-        std::wstring wide;
-        widen_utf8(out.temporary.c_str(), wide);
-        const std::lock_guard<std::mutex> held(guard_lock);
-        DeleteFileW(wide.c_str());
-        release_guard(out.guard);
-        out.temporary.clear();
-    }
+// ---- comparing ----
+
+bool output_input_identity(const std::string& path, OutputTarget& identity) {
+    identity = output_inspect(path);
+    return identity.error.empty() && identity.exists;
 }
 
-bool write_output(const std::string& path, std::string_view bytes, std::string& error) {
-    OutputFile out;
-    if (!output_open(out, path, error)) {
-        return false;
-    }
-    output_write(out, bytes);
-    return output_commit(out, error);
-}
-
-bool output_clashes(const std::string& output, const std::string& other, bool other_is_input) {
-    const Target first = inspect(output);
-    if (!first.error.empty()) {
-        return false;  // opening it fails and says why
-    }
-    const auto same_file = [](const Target& a, const Target& b) {
-        return a.info.dwVolumeSerialNumber == b.info.dwVolumeSerialNumber &&
-               a.info.nFileIndexHigh == b.info.nFileIndexHigh &&
-               a.info.nFileIndexLow == b.info.nFileIndexLow;
-    };
-    const Target second = inspect(other);
-    if (!second.error.empty()) {
-        return false;
-    }
-    if (other_is_input) {
-        return first.exists && second.exists && same_file(first, second);
-    }
-    if (first.kind != TARGET_REPLACE && second.kind != TARGET_REPLACE) {
-        return false;  // both written through: each gets its bytes
-    }
-    if (first.exists && second.exists) {
-        return same_file(first, second);
-    }
-    // Names not taken yet: Windows's names are the same whatever their case.
-    return !first.exists && !second.exists && first.kind == TARGET_REPLACE &&
-           second.kind == TARGET_REPLACE &&
-           CompareStringOrdinal(first.path.c_str(), static_cast<int>(first.path.size()),
-                                second.path.c_str(), static_cast<int>(second.path.size()),
-                                TRUE) == CSTR_EQUAL;
-}
-
-bool output_flush_stdout(std::string& error) {
-    errno = 0;
-    if (std::fflush(stdout) != 0 || std::ferror(stdout) != 0) {
-        error = errno_words(errno);
-        return false;
-    }
-    return true;
+// Windows's names are the same whatever their case.
+bool output_same_new_name(const std::string& first, const std::string& second) {
+    const std::wstring a = wide_of(first);
+    const std::wstring b = wide_of(second);
+    return CompareStringOrdinal(a.c_str(), static_cast<int>(a.size()), b.c_str(),
+                                static_cast<int>(b.size()), TRUE) == CSTR_EQUAL;
 }

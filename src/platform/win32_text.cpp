@@ -76,13 +76,17 @@ std::string system_words(uint32_t error) {
     return words;
 }
 
-bool names_a_device(const std::wstring& path) {
+std::wstring full_path_of(const std::wstring& path) {
     const DWORD needed = GetFullPathNameW(path.c_str(), 0, nullptr, nullptr);
     if (needed == 0) {
-        return false;
+        return std::wstring();
     }
     std::wstring full(needed, L'\0');
     const DWORD length = GetFullPathNameW(path.c_str(), needed, full.data(), nullptr);
     full.resize(length < needed ? length : 0);
-    return full.rfind(L"\\\\.\\", 0) == 0;
+    return full;
+}
+
+bool names_a_device(const std::wstring& path) {
+    return full_path_of(path).rfind(L"\\\\.\\", 0) == 0;
 }

@@ -20,6 +20,10 @@ std::string narrow_utf16(const wchar_t* text, size_t length);
 // reads the same on every system.
 std::string system_words(uint32_t error);
 
+// The full path the system resolves `path` to (against the working folder,
+// `.` and `..` taken out, a device name as \\.\NAME); "" when it cannot.
+std::wstring full_path_of(const std::wstring& path);
+
 // True when the system resolves `path` to a device (NUL, CON, COM1, AUX,
 // or a \\.\ name): such a name is never a file, whatever folder it is in.
 bool names_a_device(const std::wstring& path);

@@ -4,9 +4,14 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <filesystem>
+#include <fstream>
 #include <limits>
+#include <string>
 #include <vector>
 
+#include "data/run_file.h"
+#include "game/frame_loop.h"
 #include "game_test_support.h"
 #include "platform/clock.h"
 #include "platform/input.h"
@@ -178,6 +183,44 @@ TEST_F(FrameLoop, TheEntryProcedureEndsWithExitCodeZeroAfterEsc) {
             game_main();
         },
         ::testing::ExitedWithCode(0), "");
+}
+
+// A recorded game reads its level from the bytes the run keeps: the level
+// file's when it is one, none when there is none (the game reads zeros, as
+// from the empty level the run keeps), and no run at all when the file is
+// too large for one.
+TEST_F(FrameLoop, TheLevelARunKeepsIsTheLevelFilesOrNone) {
+    const StartOptions before = start_options;
+    const std::string level = "1 2 3\n";
+    const std::string too_large(RUN_MAX_LEVEL_BYTES + 1, '1');
+    enum Kind : int32_t { A_FILE, NOTHING, FOLDER, TOO_LARGE };
+    struct Case {
+        Kind kind;
+        bool kept;        // the run can be kept
+        bool from_bytes;  // the game reads the bytes taken
+    };
+    for (const Case& c : {Case{A_FILE, true, true}, Case{NOTHING, true, false},
+                          Case{FOLDER, true, false}, Case{TOO_LARGE, false, false}}) {
+        std::filesystem::remove_all("dat");
+        std::filesystem::create_directories("dat/map");
+        if (c.kind == FOLDER) {
+            std::filesystem::create_directory("dat/map/lev1.dat");
+        } else if (c.kind != NOTHING) {
+            std::ofstream("dat/map/lev1.dat", std::ios::binary)
+                << (c.kind == A_FILE ? level : too_large);
+        }
+        start_options = StartOptions{};
+        std::string path;
+        std::string reason;
+        EXPECT_EQ(take_level_for_run(path, reason), c.kept) << c.kind << ": " << reason;
+        EXPECT_EQ(start_options.level_from_bytes, c.from_bytes) << c.kind;
+        EXPECT_EQ(start_options.level_bytes, c.from_bytes ? level : "") << c.kind;
+        EXPECT_EQ(path, "dat/map/lev1.dat");
+        if (!c.kept) {
+            EXPECT_FALSE(reason.empty()) << c.kind;
+        }
+    }
+    start_options = before;
 }
 
 }  // namespace

@@ -1,14 +1,11 @@
 #include "replay_run.h"
 
-#include <png.h>
-
 #include <algorithm>
-#include <array>
-#include <cstring>
 #include <memory>
 
 #include "data/digit_font.h"
 #include "display/canvas.h"
+#include "display/png_file.h"
 #include "game/frame_input.h"
 #include "game/frame_loop.h"
 #include "platform/clock.h"
@@ -16,7 +13,6 @@
 #include "platform/headless/headless.h"
 #include "platform/input.h"
 #include "platform/program.h"
-#include "platform/vga_palette.h"
 
 namespace {
 
@@ -220,38 +216,6 @@ std::string outcome_json(const ReplayOutcome& outcome) {
 }
 
 bool write_screen_png(const char* path, const uint8_t* pixels, std::string& error) {
-    std::array<png_byte, 3 * PALETTE_SIZE> colormap{};
-    for (size_t i = 0; i < VGA_PALETTE.size(); ++i) {
-        colormap[3 * i] = VGA_PALETTE[i].r;
-        colormap[3 * i + 1] = VGA_PALETTE[i].g;
-        colormap[3 * i + 2] = VGA_PALETTE[i].b;
-    }
-    png_image image;
-    std::memset(&image, 0, sizeof image);
-    image.version = PNG_IMAGE_VERSION;
-    image.width = SCREEN_W;
-    image.height = SCREEN_H;
-    image.format = PNG_FORMAT_RGB_COLORMAP;
-    image.colormap_entries = PALETTE_SIZE;
     // One byte per pixel, each a palette index: the framebuffer as it is.
-    // Made in memory first, so that writing it is one call whose failure
-    // has its reason: libpng's own writing says only "write error".
-    png_alloc_size_t size = 0;
-    std::string bytes;
-    if (png_image_write_to_memory(&image, nullptr, &size, 0, pixels, SCREEN_W, colormap.data()) !=
-        0) {
-        bytes.resize(size);
-        if (png_image_write_to_memory(&image, bytes.data(), &size, 0, pixels, SCREEN_W,
-                                      colormap.data()) == 0) {
-            bytes.clear();
-        }
-    }
-    if (bytes.empty()) {
-        error = std::string("cannot make the PNG: ") + image.message;
-        png_image_free(&image);
-        return false;
-    }
-    png_image_free(&image);
-    bytes.resize(size);
-    return write_output(path, bytes, error);
+    return write_png(path, PngPicture{pixels, SCREEN_W, SCREEN_H, true}, error);
 }

@@ -2,70 +2,18 @@
 // and on a phone by touch in portrait and landscape. Every wait counts game
 // frames, never wall time, except where a player waits for a shot.
 import assert from 'node:assert/strict';
-import { createRequire } from 'node:module';
-import { stat } from 'node:fs/promises';
-import path from 'node:path';
-import { after, before, test } from 'node:test';
-import { fileURLToPath } from 'node:url';
+import { test } from 'node:test';
 
-import { chromium } from 'playwright-core';
-
-import { PAGE } from '../files.mjs';
-import { pageUrl, startServer } from '../serve.mjs';
+import { GAME_FILES } from '../files.mjs';
+import { LAPTOP, noAxeViolations, openGame, pagesOfFile } from './pages.mjs';
 import {
-  CAR_BLOCKED_X, CAR_START, CHROMIUM, CHROMIUM_ARGS, at, driveToWall, frames, holdFor, isFloor,
-  scoreOf, snapshot, untilScoreChanges, untilShown,
+  CAR_BLOCKED_X, CAR_START, at, driveToWall, frames, holdFor, isFloor, scoreOf, snapshot, untilScoreChanges,
+  untilShown,
 } from './play.mjs';
 
-const here = path.dirname(fileURLToPath(import.meta.url));
-const buildDir = path.resolve(here, '..', '..', 'build', 'web');
-const axePath = createRequire(import.meta.url).resolve('axe-core/axe.min.js');
+const pages = pagesOfFile(GAME_FILES);
 
-const LAPTOP = { width: 1366, height: 768 };
-
-let server;
-let browser;
-
-before(async () => {
-  await stat(path.join(buildDir, PAGE)).catch(() => {
-    throw new Error(`${path.join(buildDir, PAGE)} is missing: build it with "make web"`);
-  });
-  server = await startServer(buildDir);
-  browser = await chromium.launch({ executablePath: CHROMIUM, headless: true, args: CHROMIUM_ARGS });
-});
-
-after(async () => {
-  await browser?.close();
-  await new Promise((resolve) => (server ? server.close(resolve) : resolve()));
-});
-
-// A fresh context and page; page errors and console errors are collected.
-async function open(options, init) {
-  const context = await browser.newContext(options);
-  if (init) {
-    await context.addInitScript(init);
-  }
-  const page = await context.newPage();
-  const problems = [];
-  page.on('pageerror', (error) => problems.push(`page error: ${error.message}`));
-  page.on('console', (message) => {
-    if (message.type() === 'error') {
-      problems.push(`console error: ${message.text()}`);
-    }
-  });
-  await page.goto(pageUrl(server));
-  await untilShown(page, 2);
-  return { context, page, problems };
-}
-
-async function noAxeViolations(page, where) {
-  await page.addScriptTag({ path: axePath });
-  const violations = await page.evaluate(async () => {
-    const result = await window.axe.run(document);
-    return result.violations.map((v) => `${v.id}: ${v.nodes.map((n) => n.target.join(' ')).join(', ')}`);
-  });
-  assert.deepEqual(violations, [], `axe-core in ${where}`);
-}
+const open = (options, init) => openGame(pages, options, init);
 
 test('a controller drives, fires on release and ends the game with Start', async () => {
   // A scripted standard controller: scriptedPad.pressed holds button numbers.

@@ -2,18 +2,12 @@
 // on buttons, the Quit question that must not move the controls, 44 px
 // targets, words on playing by touch, and axe-core in each state.
 import assert from 'node:assert/strict';
-import { after, before, test } from 'node:test';
+import { test } from 'node:test';
 
-import { SCREENS, boxOf, noAxeViolations, smallTargets, startPages, watchedPage } from './pages.mjs';
+import { SCREENS, boxOf, noAxeViolations, pagesOfFile, smallTargets, watchedPage } from './pages.mjs';
 import { untilShown } from './play.mjs';
 
-let pages;
-before(async () => {
-  pages = await startPages();
-});
-after(async () => {
-  await pages?.close();
-});
+const pages = pagesOfFile();
 
 async function game(screen, fragment = '') {
   const context = await pages.browser.newContext(SCREENS[screen]);

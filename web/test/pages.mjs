@@ -1,16 +1,19 @@
 // What the browser tests share: Debian's Chromium on the build folder, a
-// context with its page's errors collected, axe-core's verdict, and the
-// sizes of the screens the pages were tried at.
+// context with its page's errors collected, the game page or the workshop
+// opened in one, axe-core's verdict, and the sizes of the screens the pages
+// were tried at.
 import assert from 'node:assert/strict';
 import { stat } from 'node:fs/promises';
 import { createRequire } from 'node:module';
 import path from 'node:path';
+import { after, before } from 'node:test';
+import { setTimeout as pause } from 'node:timers/promises';
 
 import { chromium } from 'playwright-core';
 
 import { ALL_FILES } from '../files.mjs';
-import { pageUrl, startServer } from '../serve.mjs';
-import { CHROMIUM, CHROMIUM_ARGS } from './play.mjs';
+import { pageUrl, startServer } from '../serve-http.mjs';
+import { CHROMIUM, CHROMIUM_ARGS, MAP_H, MAP_W, untilShown } from './play.mjs';
 import { ROOT } from './vectors.mjs';
 
 export const BUILD = path.join(ROOT, 'build', 'web');
@@ -24,13 +27,23 @@ export const SCREENS = {
   'desktop 1920 × 1080': { viewport: { width: 1920, height: 1080 } },
 };
 
-// The server and the browser for one test file; close() ends both.
-export async function startPages() {
-  for (const name of ALL_FILES) {
+// The window the game page's laptop tests use.
+export const LAPTOP = SCREENS['laptop 1366 × 768'].viewport;
+
+// Fails, naming the first one missing, unless the build folder holds every
+// file of names.
+export async function needBuilt(names = ALL_FILES) {
+  for (const name of names) {
     await stat(path.join(BUILD, name)).catch(() => {
       throw new Error(`${path.join(BUILD, name)} is missing: build it with "make web"`);
     });
   }
+}
+
+// The server and the browser for one test file, once the build holds the
+// files of needs; close() ends both.
+export async function startPages(needs = ALL_FILES) {
+  await needBuilt(needs);
   const server = await startServer(BUILD);
   const browser = await chromium.launch({ executablePath: CHROMIUM, headless: true, args: CHROMIUM_ARGS });
   return {
@@ -43,9 +56,23 @@ export async function startPages() {
   };
 }
 
-// A new page in context whose errors go to problems.
-export async function watchedPage(context, problems) {
-  const page = await context.newPage();
+// The server and the browser of the test file that calls this at its top:
+// started before its tests (once the build holds the files of needs), closed
+// after them. base and browser are there from then on.
+export function pagesOfFile(needs = ALL_FILES) {
+  const pages = {};
+  before(async () => {
+    Object.assign(pages, await startPages(needs));
+  });
+  after(async () => {
+    await pages.close?.();
+  });
+  return pages;
+}
+
+// Sends page's errors, its console's errors and any dialog (dismissed) to
+// problems.
+export function watch(page, problems) {
   page.on('pageerror', (error) => problems.push(`page error: ${error.message}`));
   page.on('console', (message) => {
     if (message.type() === 'error') {
@@ -59,6 +86,36 @@ export async function watchedPage(context, problems) {
   return page;
 }
 
+// A new page in context whose errors go to problems.
+export async function watchedPage(context, problems) {
+  return watch(await context.newPage(), problems);
+}
+
+// A fresh context (options as browser.newContext takes them; init, when
+// given, runs in each page before the page's own scripts) with the game page
+// open and its first frames shown: { context, page, problems }.
+export async function openGame(pages, options, init) {
+  const context = await pages.browser.newContext(options);
+  if (init) {
+    await context.addInitScript(init);
+  }
+  const problems = [];
+  const page = await watchedPage(context, problems);
+  await page.goto(pages.base);
+  await untilShown(page, 2);
+  return { context, page, problems };
+}
+
+// Runs body on what openGame() or the like opened and closes its context
+// however body ends.
+export async function using(opened, body) {
+  try {
+    return await body(opened);
+  } finally {
+    await opened.context.close();
+  }
+}
+
 export async function openWorkshop(page, base, fragment = '') {
   await page.goto(`${base}editor.html${fragment}`);
   await page.waitForFunction(() => document.body.dataset.ready === 'true', null, { timeout: 20_000 });
@@ -66,6 +123,12 @@ export async function openWorkshop(page, base, fragment = '') {
 
 // The grid as the game reads it, from the workshop's own document.
 export const workshopCells = (page) => page.evaluate(() => import('./doc.mjs').then((m) => m.cells()));
+
+// The page point in the middle of the workshop grid's cell (x, y).
+export async function gridPoint(page, x, y) {
+  const box = await page.locator('#grid').boundingBox();
+  return { x: box.x + ((x + 0.5) * box.width) / MAP_W, y: box.y + ((y + 0.5) * box.height) / MAP_H };
+}
 
 export async function noAxeViolations(page, where) {
   if (!(await page.evaluate(() => Boolean(window.axe)))) {
@@ -97,13 +160,14 @@ export function smallTargets(page) {
 // The box of selector's element, rounded.
 export const boxOf = async (page, selector) => page.locator(selector).boundingBox();
 
-// Resolves once fn (which may be async) is true in the page, checking every
-// 50 ms for at most timeout ms: page.waitForFunction takes a promise itself
-// for a true value.
+// Resolves once fn (which may be async) is true in the page, failing after
+// timeout ms. page.waitForFunction would take the promise an async fn gives
+// for a true value, so the loop asks the page itself; the pause between two
+// questions is the poll's interval, not a wait for anything.
 export async function untilTrue(page, fn, arg, timeout = 10_000) {
   const end = Date.now() + timeout;
   while (!(await page.evaluate(fn, arg))) {
     assert.ok(Date.now() < end, `not true within ${timeout} ms: ${fn}`);
-    await page.waitForTimeout(50);
+    await pause(50);
   }
 }

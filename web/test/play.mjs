@@ -98,21 +98,22 @@ export async function holdFor(page, press, release, count) {
 export const holdKey = (page, key, count) =>
   holdFor(page, () => page.keyboard.down(key), () => page.keyboard.up(key), count);
 
-// From the start: backwards (east) until the wall stops the car, then
-// quarter turns to the right until the car faces the wall (its picture is
-// then its west picture mirrored). A one-frame hold turns once, unless a busy
-// machine runs two frames back to back without a key sample between them, so
-// the turns are checked rather than counted. hold(what, count) holds 'down'
-// or 'right' for count frames. Returns the car's east picture.
-export async function driveToWall(page, hold) {
+// From the start: backwards (east) until the wall stops the car at column
+// stopX (the shipped level's CAR_BLOCKED_X unless given), then quarter turns
+// to the right until the car faces the wall (its picture is then its west
+// picture mirrored). A one-frame hold turns once, unless a busy machine runs
+// two frames back to back without a key sample between them, so the turns
+// are checked rather than counted. hold(what, count) holds 'down' or 'right'
+// for count frames. Returns the car's east picture.
+export async function driveToWall(page, hold, stopX = CAR_BLOCKED_X) {
   const driven = await hold('down', 12);
   await untilShown(page, driven + 1);
-  const west = region(await snapshot(page), CAR_BLOCKED_X, CAR_START.y, CAR_SIZE, CAR_SIZE);
+  const west = region(await snapshot(page), stopX, CAR_START.y, CAR_SIZE, CAR_SIZE);
   const east = JSON.stringify([...west].reverse());
   for (let turns = 0; turns < 12; ++turns) {
     const turned = await hold('right', 1);
     await untilShown(page, turned + 1);
-    const car = region(await snapshot(page), CAR_BLOCKED_X, CAR_START.y, CAR_SIZE, CAR_SIZE);
+    const car = region(await snapshot(page), stopX, CAR_START.y, CAR_SIZE, CAR_SIZE);
     if (JSON.stringify(car) === east) {
       return car;
     }

@@ -13,20 +13,18 @@ import { after, before, test } from 'node:test';
 
 import { MESSAGES as RUN_FILE_MESSAGES } from '../run-file.mjs';
 import { RUN_MESSAGES } from '../level-link.mjs';
-import { SCREENS, noAxeViolations, smallTargets, startPages, watchedPage } from './pages.mjs';
+import { SCREENS, noAxeViolations, pagesOfFile, smallTargets, watchedPage } from './pages.mjs';
 import { driveToWall, frames, holdFor, holdKey, untilShown } from './play.mjs';
 import { ROOT } from './vectors.mjs';
 
 const REPLAY = process.env.CARBLAST_REPLAY ?? path.join(ROOT, 'build', 'dev', 'tools', 'replay', 'carblast-replay');
 
-let pages;
+const pages = pagesOfFile();
 let folder;
-before(async () => {
-  pages = await startPages();
+before(() => {
   folder = mkdtempSync(path.join(os.tmpdir(), 'carblast-runs-'));
 });
-after(async () => {
-  await pages?.close();
+after(() => {
   rmSync(folder, { recursive: true, force: true });
 });
 

@@ -10,7 +10,7 @@ import path from 'node:path';
 import { after, before, test } from 'node:test';
 import { setTimeout as sleep } from 'node:timers/promises';
 
-import { startServer } from '../serve.mjs';
+import { startServer } from '../serve-http.mjs';
 
 let work;
 
@@ -76,8 +76,13 @@ test('requests the client abandons end and free their descriptors', async () => 
       await Promise.all(Array.from({ length: 40 }, (_, k) =>
         abandon(k % 4 === 3 ? '/carblast.html' : '/carblast.data', k % 2 === 1)));
     }
+    // The server frees each descriptor a moment after its client went away,
+    // and nothing outside it tells when: the count is polled until it is
+    // back, failing only after 5 s. The pause is the poll's interval, not a
+    // wait for anything.
+    const deadline = Date.now() + 5000;
     let now = openDescriptors();
-    for (let waited = 0; waited < 5000 && now > descriptors; waited += 50) {
+    while (now > descriptors && Date.now() < deadline) {
       await sleep(50);
       now = openDescriptors();
     }

@@ -10,7 +10,8 @@ import { Readable } from 'node:stream';
 import { after, before, test } from 'node:test';
 
 import { ALL_FILES, PAGE } from '../files.mjs';
-import { startServer } from '../serve.mjs';
+import { startServer } from '../serve-http.mjs';
+import { TYPES } from '../serve-table.mjs';
 
 let work;
 let folder;
@@ -198,19 +199,6 @@ test('a file that cannot be read gets a 500 and the server goes on', async () =>
   }
 });
 
-// The type each kind of file must be served with: a module, a style sheet or
-// the wasm under another type is refused by the browser (nosniff).
-const TYPE_OF = {
-  '.html': 'text/html; charset=utf-8',
-  '.js': 'text/javascript; charset=utf-8',
-  '.mjs': 'text/javascript; charset=utf-8',
-  '.css': 'text/css; charset=utf-8',
-  '.wasm': 'application/wasm',
-  '.data': 'application/octet-stream',
-  '.webmanifest': 'application/manifest+json; charset=utf-8',
-  '.png': 'image/png',
-};
-
 test('every file of web/files.json is served with its type, and nothing else of the folder', async () => {
   const own = await mkdtemp(path.join(work, 'manifest-'));
   const others = ['files.json', 'editor.js', 'level-link.js', 'compile_commands.json', 'build.ninja', 'notes.mjs'];
@@ -221,8 +209,10 @@ test('every file of web/files.json is served with its type, and nothing else of 
   const base = `http://127.0.0.1:${started.address().port}`;
   try {
     for (const name of ALL_FILES) {
-      const type = TYPE_OF[path.extname(name)];
-      assert.ok(type, `${name}: the test knows no type for its kind; add it here and to serve.mjs`);
+      // Whether each type is the right one the browser tests tell: the page
+      // refuses a module, a style sheet or the wasm under a wrong one.
+      const type = TYPES[path.extname(name)];
+      assert.ok(type, `${name}: serve-table.mjs knows no type for its kind (it would go as bytes)`);
       const response = await fetch(`${base}/${name}`);
       assert.equal(response.status, 200, name);
       assert.equal(response.headers.get('content-type'), type, name);

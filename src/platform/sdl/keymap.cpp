@@ -39,10 +39,10 @@ int32_t typed_char(SDL_Keycode key, uint16_t modifiers) {
     const bool num = (modifiers & KMOD_NUM) != 0;
     switch (key) {
         case SDLK_ESCAPE:
-            return 27;
+            return CHAR_ESC;
         case SDLK_RETURN:
         case SDLK_KP_ENTER:
-            return 13;
+            return CHAR_ENTER;
         case SDLK_BACKSPACE:
             return 8;
         case SDLK_TAB:

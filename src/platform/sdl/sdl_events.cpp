@@ -90,24 +90,33 @@ void handle_key(Shared& s, Window& w, const SDL_KeyboardEvent& key) {
     }
 }
 
-void handle_window_event(Shared& s, Window& w, const SDL_WindowEvent& window) {
-    switch (window.event) {
+// The event a window event is to the game, one that carries nothing else;
+// 0 for those the game does not see.
+int32_t game_event_of(uint8_t window_event) {
+    switch (window_event) {
         case SDL_WINDOWEVENT_FOCUS_GAINED:
-            queue_event(s, w, InputEvent{EVENT_FOCUS_GAINED, 0, 0, 0, 0});
-            break;
+            return EVENT_FOCUS_GAINED;
         case SDL_WINDOWEVENT_FOCUS_LOST:
-            queue_event(s, w, InputEvent{EVENT_FOCUS_LOST, 0, 0, 0, 0});
-            break;
+            return EVENT_FOCUS_LOST;
         case SDL_WINDOWEVENT_ENTER:
-            queue_event(s, w, InputEvent{EVENT_POINTER_ENTERED, 0, 0, 0, 0});
-            break;
+            return EVENT_POINTER_ENTERED;
         case SDL_WINDOWEVENT_LEAVE:
-            queue_event(s, w, InputEvent{EVENT_POINTER_LEFT, 0, 0, 0, 0});
-            break;
+            return EVENT_POINTER_LEFT;
         case SDL_WINDOWEVENT_CLOSE:
             // The close button ends nothing: it is one more queued event.
-            queue_event(s, w, InputEvent{EVENT_CLOSE_REQUESTED, 0, 0, 0, 0});
-            break;
+            return EVENT_CLOSE_REQUESTED;
+        default:
+            return 0;
+    }
+}
+
+void handle_window_event(Shared& s, Window& w, const SDL_WindowEvent& window) {
+    const int32_t type = game_event_of(window.event);
+    if (type != 0) {
+        queue_event(s, w, InputEvent{type, 0, 0, 0, 0});
+        return;
+    }
+    switch (window.event) {
         case SDL_WINDOWEVENT_EXPOSED:
         case SDL_WINDOWEVENT_SHOWN:
         case SDL_WINDOWEVENT_RESTORED:

@@ -7,7 +7,6 @@
 #include <cstdio>
 #include <string>
 
-#include "data/data_paths.h"
 #include "data/run_file.h"
 #include "game/frame_input.h"
 #include "game/frame_loop.h"
@@ -61,21 +60,10 @@ void web_start(int argc, char** argv) {
         platform_run(watch_main);
     }
     // The game reads its level from the very bytes the run keeps, as on the
-    // desktop; a missing level file is left to the game, which reads zeros,
-    // as from the empty level the run then keeps.
-    std::string path = LEVEL_FILE;
-    for (char& c : path) {
-        c = c == '\\' ? '/' : c;
-    }
-    std::string bytes;
+    // desktop.
+    std::string path;
     std::string reason;
-    const FileReadStatus status =
-        read_regular_file(path.c_str(), RUN_MAX_LEVEL_BYTES, bytes, reason);
-    if (status == FILE_READ_OK) {
-        start_options.level_from_bytes = true;
-        start_options.level_bytes = std::move(bytes);
-    }
-    if (status != FILE_READ_TOO_LARGE && status != FILE_READ_FAILED) {
+    if (take_level_for_run(path, reason)) {
         start_options.keep_run = keep_run;
     }
     platform_run(game_main);

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <charconv>
+#include <chrono>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -82,4 +83,37 @@ inline std::optional<StatusLine> read_status(const xh::Image& image) {
         return std::nullopt;
     }
     return status;
+}
+
+// The status line of the game's `window` once it shows something that holds
+// `wanted`, from screenshots taken until `timeout_ms` have passed or `game`
+// has ended (nothing then); the last one is left in `last_image`. With
+// `rows` set only the top of the window is read, to see a new frame sooner.
+template <typename Wanted>
+std::optional<StatusLine> wait_status_in(xh::Session& session, Window window, xh::Child& game,
+                                         xh::Image& last_image, Wanted wanted, int32_t timeout_ms,
+                                         int32_t rows = 0) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
+    do {
+        last_image = xh::screenshot(session, window, rows);
+        const std::optional<StatusLine> status = read_status(last_image);
+        if (status && wanted(*status)) {
+            return status;
+        }
+    } while (std::chrono::steady_clock::now() < deadline && xh::running(game));
+    return std::nullopt;
+}
+
+// What wait_status_in waits for to see the status line settled: the same
+// for a few frames.
+inline auto status_settled() {
+    return [before = std::optional<StatusLine>(),
+            since = std::chrono::steady_clock::now()](const StatusLine& now) mutable {
+        if (!before || !(*before == now)) {
+            before = now;
+            since = std::chrono::steady_clock::now();
+            return false;
+        }
+        return std::chrono::steady_clock::now() - since > std::chrono::milliseconds(350);
+    };
 }

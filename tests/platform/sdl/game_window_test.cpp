@@ -57,30 +57,11 @@ class GameWindow : public xh::XTest {
     template <typename Wanted>
     std::optional<StatusLine> wait_status(Wanted wanted, int32_t timeout_ms = xh::STEP_TIMEOUT_MS,
                                           int32_t rows = 0) {
-        const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(timeout_ms);
-        do {
-            last_image = xh::screenshot(session, window, rows);
-            const std::optional<StatusLine> status = read_status(last_image);
-            if (status && wanted(*status)) {
-                return status;
-            }
-        } while (Clock::now() < deadline && xh::running(game));
-        return std::nullopt;
+        return wait_status_in(session, window, game, last_image, wanted, timeout_ms, rows);
     }
 
     // The status line once it has stayed the same for a few frames.
-    std::optional<StatusLine> settled_status() {
-        std::optional<StatusLine> before;
-        Clock::time_point since = Clock::now();
-        return wait_status([&](const StatusLine& now) {
-            if (!before || !(*before == now)) {
-                before = now;
-                since = Clock::now();
-                return false;
-            }
-            return Clock::now() - since > std::chrono::milliseconds(350);
-        });
-    }
+    std::optional<StatusLine> settled_status() { return wait_status(status_settled()); }
 
     // A command for the virtual controllers, done once the game says so.
     bool pad(const std::string& line) {
@@ -645,6 +626,28 @@ bool read_png(const std::string& path, xh::Image& image) {
     return true;
 }
 
+// carblast-replay plays `run` on the data in `dir` to its end line (exit
+// code 0), and its last picture is `last`, pixel for pixel.
+void expect_replay_ends_on(xh::Session& session, const std::string& dir, const std::string& run,
+                           const xh::Image& last) {
+    std::string output;
+    int exit_code = -1;
+    ASSERT_TRUE(xh::run(session,
+                        {CARBLAST_REPLAY, "--data", dir, "--run", run, "--png", dir + "/end.png"},
+                        output, exit_code))
+        << output;
+    EXPECT_EQ(exit_code, 0) << output;
+    xh::Image replayed;
+    ASSERT_TRUE(read_png(dir + "/end.png", replayed));
+    ASSERT_EQ(replayed.width, last.width);
+    ASSERT_EQ(replayed.height, last.height);
+    size_t differ = 0;
+    for (size_t k = 0; k < last.pixels.size(); ++k) {
+        differ += last.pixels[k] == replayed.pixels[k] ? 0U : 1U;
+    }
+    EXPECT_EQ(differ, 0U);
+}
+
 }  // namespace
 
 // A game played in the window with the keyboard's auto-repeat on (arrows
@@ -681,22 +684,7 @@ TEST_F(GameWindow, ARunRecordedInTheWindowReplaysToItsEnd) {
     EXPECT_NE(recorded.letters.find_first_not_of('A'), std::string::npos) << "no key recorded";
     EXPECT_NE(recorded.letters.find('Q'), std::string::npos) << "no shot recorded";
 
-    std::string output;
-    int exit_code = -1;
-    ASSERT_TRUE(xh::run(session,
-                        {CARBLAST_REPLAY, "--data", dir, "--run", run, "--png", dir + "/end.png"},
-                        output, exit_code))
-        << output;
-    EXPECT_EQ(exit_code, 0) << output;  // the end line reached
-    xh::Image replayed;
-    ASSERT_TRUE(read_png(dir + "/end.png", replayed));
-    ASSERT_EQ(replayed.width, last.width);
-    ASSERT_EQ(replayed.height, last.height);
-    size_t differ = 0;
-    for (size_t k = 0; k < last.pixels.size(); ++k) {
-        differ += last.pixels[k] == replayed.pixels[k] ? 0U : 1U;
-    }
-    EXPECT_EQ(differ, 0U);
+    expect_replay_ends_on(session, dir, run, last);
 }
 namespace {
 
@@ -765,22 +753,7 @@ TEST_F(LevelWindow, AWatchedRunPausesStepsAndEndsAsRecorded) {
     ASSERT_NO_FATAL_FAILURE(quit_with_esc(game));
     EXPECT_EQ(lines_with("carblast: the run ended as recorded"), 1U) << xh::output_of(game);
 
-    std::string output;
-    int exit_code = -1;
-    ASSERT_TRUE(xh::run(session,
-                        {CARBLAST_REPLAY, "--data", dir, "--run", run, "--png", dir + "/end.png"},
-                        output, exit_code))
-        << output;
-    EXPECT_EQ(exit_code, 0) << output;
-    xh::Image replayed;
-    ASSERT_TRUE(read_png(dir + "/end.png", replayed));
-    ASSERT_EQ(replayed.width, last.width);
-    ASSERT_EQ(replayed.height, last.height);
-    size_t differ = 0;
-    for (size_t k = 0; k < last.pixels.size(); ++k) {
-        differ += last.pixels[k] == replayed.pixels[k] ? 0U : 1U;
-    }
-    EXPECT_EQ(differ, 0U);
+    expect_replay_ends_on(session, dir, run, last);
 }
 
 // A run whose end line the game does not reach, watched from its link at

@@ -58,7 +58,7 @@ class XTest : public ::testing::Test {
     void open_window(Child& child, const std::vector<std::string>& argv, const std::string& cwd,
                      Keyboard keyboard = Keyboard::give) {
         ASSERT_TRUE(spawn(session, child, argv, cwd));
-        window = find_window(session, "carblast", START_TIMEOUT_MS);
+        window = find_window(session, "carblast", START_TIMEOUT_MS, &child);
         ASSERT_NE(window, 0U) << output_of(child);
         if (keyboard == Keyboard::give) {
             ASSERT_TRUE(focus(session, window));

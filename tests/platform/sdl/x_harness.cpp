@@ -379,7 +379,7 @@ std::string output_of(Child& child) {
     return all + child.pending;
 }
 
-Window find_window(Session& session, const std::string& name, int32_t timeout_ms) {
+Window find_window(Session& session, const std::string& name, int32_t timeout_ms, Child* owner) {
     const Clock::time_point deadline = deadline_after(timeout_ms);
     for (;;) {
         std::string out;
@@ -394,7 +394,7 @@ Window find_window(Session& session, const std::string& name, int32_t timeout_ms
                 return static_cast<Window>(id);
             }
         }
-        if (Clock::now() >= deadline) {
+        if (Clock::now() >= deadline || (owner != nullptr && !running(*owner))) {
             return 0;
         }
         pause_step();

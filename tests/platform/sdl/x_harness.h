@@ -79,8 +79,11 @@ std::string output_of(Child& child);  // every line read so far, for messages
 
 // The top-level window named `name`, or `name` and a space and more (the
 // game's title goes on to say how to quit), polling until the deadline; 0
-// when none appeared.
-Window find_window(Session& session, const std::string& name, int32_t timeout_ms);
+// when none appeared. With `owner`, the process that is to show it, the wait
+// ends (0) as soon as that process has exited: a game that could not open
+// its window says so at once rather than at the deadline.
+Window find_window(Session& session, const std::string& name, int32_t timeout_ms,
+                   Child* owner = nullptr);
 bool window_exists(Session& session, Window window);
 // True once the window is gone, polling until the deadline.
 bool wait_window_gone(Session& session, Window window, int32_t timeout_ms);

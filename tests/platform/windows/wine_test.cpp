@@ -108,8 +108,9 @@ class Wine : public ::testing::Test {
               const std::string& level_file) {
         load_level_map(level_file.c_str());
         ASSERT_TRUE(xh::spawn(session, game, argv, cwd));
-        window = xh::find_window(session, "carblast", WINE_TIMEOUT_MS);
-        ASSERT_NE(window, 0U) << xh::output_of(game);
+        window = xh::find_window(session, "carblast", WINE_TIMEOUT_MS, &game);
+        ASSERT_NE(window, 0U) << (xh::running(game) ? "no window yet; " : "the game ended; ")
+                              << xh::output_of(game);
         ASSERT_TRUE(xh::focus(session, window));
 
         std::optional<StatusLine> status = settled_status(WINE_TIMEOUT_MS);
@@ -167,30 +168,11 @@ class Wine : public ::testing::Test {
 
     template <typename Wanted>
     std::optional<StatusLine> wait_status(Wanted wanted, int32_t timeout_ms, int32_t rows = 0) {
-        const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(timeout_ms);
-        do {
-            last_image = xh::screenshot(session, window, rows);
-            const std::optional<StatusLine> status = read_status(last_image);
-            if (status && wanted(*status)) {
-                return status;
-            }
-        } while (Clock::now() < deadline && xh::running(game));
-        return std::nullopt;
+        return wait_status_in(session, window, game, last_image, wanted, timeout_ms, rows);
     }
 
     std::optional<StatusLine> settled_status(int32_t timeout_ms = xh::STEP_TIMEOUT_MS) {
-        std::optional<StatusLine> before;
-        Clock::time_point since = Clock::now();
-        return wait_status(
-            [&](const StatusLine& now) {
-                if (!before || !(*before == now)) {
-                    before = now;
-                    since = Clock::now();
-                    return false;
-                }
-                return Clock::now() - since > std::chrono::milliseconds(350);
-            },
-            timeout_ms);
+        return wait_status(status_settled(), timeout_ms);
     }
 
     template <typename Done>

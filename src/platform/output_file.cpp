@@ -134,12 +134,3 @@ bool output_clashes(const std::string& output, const std::string& other, bool ot
     return !first.exists && !second.exists && first.kind == OUTPUT_REPLACE &&
            second.kind == OUTPUT_REPLACE && output_same_new_name(first.path, second.path);
 }
-
-bool output_flush_stdout(std::string& error) {
-    errno = 0;
-    if (std::fflush(stdout) != 0 || std::ferror(stdout) != 0) {
-        error = errno_words(errno);
-        return false;
-    }
-    return true;
-}

@@ -81,7 +81,5 @@ bool write_output(const std::string& path, std::string_view bytes, std::string& 
 // nothing and do not clash. Called by the tools before anything is opened.
 bool output_clashes(const std::string& output, const std::string& other, bool other_is_input);
 
-// Flushes standard output at the end of a program. False, with the system's
-// words for the failure in `error`, when what was printed could not all be
-// written (e.g. to a full disk).
-bool output_flush_stdout(std::string& error);
+// Standard output at a program's end is checked by standard_output_written
+// (platform/standard_output.h), in the core, so that the game has it too.

@@ -25,6 +25,7 @@
 #include "platform/files.h"
 #include "platform/level_drop.h"
 #include "platform/program.h"
+#include "platform/standard_output.h"
 
 namespace {
 
@@ -150,13 +151,10 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "carblast: %s\n%s", error.c_str(), command_line_usage().c_str());
         return EXIT_USAGE;
     }
-    if (line.help) {
-        std::fputs(command_line_help().c_str(), stdout);
-        return 0;
-    }
-    if (line.version) {
-        std::puts("carblast " CARBLAST_VERSION);
-        return 0;
+    if (line.help || line.version) {
+        std::fputs(line.help ? command_line_help().c_str() : "carblast " CARBLAST_VERSION "\n",
+                   stdout);
+        return standard_output_written("carblast") ? 0 : 1;
     }
     if (line.watch != nullptr) {
         if (!prepare_watch(line.watch)) {

@@ -1,4 +1,4 @@
-// Every way the tools print to standard output, with standard output on a
+// Every way the game and the tools print to standard output, with standard output on a
 // full device: each ends with its exit code for a failed output and says so
 // in one sentence, never with success. The same command to /dev/null
 // succeeds, so that the failure is the device's. (unlink -o - and replay's
@@ -63,6 +63,10 @@ TEST(StandardOutput, AFullDeviceIsAFailedOutputForEveryTool) {
         {CARBLAST_REPLAY, "--help", 1, replay_stdout},
         {CARBLAST_REPLAY, "--version", 1, replay_stdout},
         {CARBLAST_REPLAY, "--data " + source, 1, replay_stdout},
+#ifdef CARBLAST_GAME
+        {CARBLAST_GAME, "--help", 1, "carblast: cannot write to standard output: "},
+        {CARBLAST_GAME, "--version", 1, "carblast: cannot write to standard output: "},
+#endif
     };
     for (const Case& c : cases) {
         const std::string program = c.program;

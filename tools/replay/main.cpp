@@ -333,27 +333,6 @@ bool load_run_source(const std::string& source, RunFile& run) {
     return true;
 }
 
-// The level file's bytes as the game will read them, for --record: a
-// missing file or one that is no regular file reads as zeros, as an empty
-// level does. False, with the message said, for a level no run can carry.
-bool read_level_bytes(std::string& bytes) {
-    std::string path = LEVEL_FILE;
-    std::replace(path.begin(), path.end(), '\\', '/');
-    std::string reason;
-    switch (read_regular_file(path.c_str(), RUN_MAX_LEVEL_BYTES, bytes, reason)) {
-        case FILE_READ_OK:
-        case FILE_READ_MISSING:
-        case FILE_READ_NOT_REGULAR:
-            return true;
-        case FILE_READ_TOO_LARGE:
-        case FILE_READ_FAILED:
-            break;
-    }
-    std::fprintf(stderr, "carblast-replay: %s: cannot record the run: %s\n", path.c_str(),
-                 reason.c_str());
-    return false;
-}
-
 // What a run left: how it ended, and the outputs that report on it.
 struct Played {
     ReplayOutcome outcome;
@@ -430,11 +409,12 @@ bool enter_data(const Options& options) {
         return false;
     }
     warn_about_data_files();
-    if (options.record) {
-        if (!read_level_bytes(start_options.level_bytes)) {
-            return false;
-        }
-        start_options.level_from_bytes = true;
+    std::string path;
+    std::string reason;
+    if (options.record && !take_level_for_run(path, reason)) {
+        std::fprintf(stderr, "carblast-replay: %s: cannot record the run: %s\n", path.c_str(),
+                     reason.c_str());
+        return false;
     }
     return true;
 }

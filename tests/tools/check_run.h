@@ -1,5 +1,5 @@
-// Running the built carblast-check as a level maker runs it, for the tools'
-// tests. CARBLAST_CHECK is the program's path, defined by the build.
+// Running the built game and tools as a level maker runs them, for the
+// tools' tests. CARBLAST_CHECK is carblast-check's path, defined by the build.
 #pragma once
 
 #include <sys/wait.h>
@@ -13,12 +13,13 @@ struct CheckRun {
     std::string output;  // standard output and standard error
 };
 
-// Runs carblast-check with the arguments, as a shell word list. Its standard
+// Runs `program` with the arguments, as a shell word list. Its standard
 // output goes where `stdout_to` names (a shell redirection target) when that
 // is not empty; its standard error always comes back in `output`.
-inline CheckRun run_check(const std::string& arguments, const std::string& stdout_to = "") {
-    const std::string command = std::string("'") + CARBLAST_CHECK + "' " + arguments + " 2>&1" +
-                                (stdout_to.empty() ? "" : " >" + stdout_to);
+inline CheckRun run_program(const std::string& program, const std::string& arguments,
+                            const std::string& stdout_to = "") {
+    const std::string command =
+        "'" + program + "' " + arguments + " 2>&1" + (stdout_to.empty() ? "" : " >" + stdout_to);
     CheckRun run{-1, ""};
     std::FILE* pipe = popen(command.c_str(), "r");
     if (pipe == nullptr) {
@@ -32,4 +33,8 @@ inline CheckRun run_check(const std::string& arguments, const std::string& stdou
     const int status = pclose(pipe);
     run.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     return run;
+}
+
+inline CheckRun run_check(const std::string& arguments, const std::string& stdout_to = "") {
+    return run_program(CARBLAST_CHECK, arguments, stdout_to);
 }

@@ -1,41 +1,15 @@
-// Every way the game and the tools print to standard output, with standard output on a
-// full device: each ends with its exit code for a failed output and says so
-// in one sentence, never with success. The same command to /dev/null
+// Every way the game and the tools print to standard output, with standard
+// output on a full device: each ends with its exit code for a failed output
+// and says so in one sentence, never with success. The same command to /dev/null
 // succeeds, so that the failure is the device's. (unlink -o - and replay's
 // other outputs named "-" are in output_test.cpp and replay_test.cpp.)
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 
-#include <array>
-#include <cstdio>
 #include <string>
 
+#include "check_run.h"
+
 namespace {
-
-struct ToolRun {
-    int exit_code;       // -1 when the program did not end normally
-    std::string errors;  // its standard error
-};
-
-// Runs `program` with the shell words `arguments`, standard output sent to
-// `stdout_to`.
-ToolRun run_tool(const std::string& program, const std::string& arguments, const char* stdout_to) {
-    const std::string command =
-        "'" + program + "' " + arguments + " 2>&1 >" + std::string(stdout_to);
-    ToolRun run{-1, ""};
-    std::FILE* pipe = popen(command.c_str(), "r");
-    if (pipe == nullptr) {
-        return run;
-    }
-    std::array<char, 4096> buffer{};
-    size_t got = 0;
-    while ((got = std::fread(buffer.data(), 1, buffer.size(), pipe)) > 0) {
-        run.errors.append(buffer.data(), got);
-    }
-    const int status = pclose(pipe);
-    run.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return run;
-}
 
 TEST(StandardOutput, AFullDeviceIsAFailedOutputForEveryTool) {
     const std::string source = std::string("'") + CARBLAST_SOURCE_DIR + "'";
@@ -71,11 +45,11 @@ TEST(StandardOutput, AFullDeviceIsAFailedOutputForEveryTool) {
     for (const Case& c : cases) {
         const std::string program = c.program;
         const std::string shown = program.substr(program.rfind('/') + 1) + " " + c.arguments;
-        const ToolRun full = run_tool(program, c.arguments, "/dev/full");
+        const CheckRun full = run_program(program, c.arguments, "/dev/full");
         EXPECT_EQ(full.exit_code, c.exit_code) << shown;
-        EXPECT_EQ(full.errors, c.says + FULL) << shown;
-        const ToolRun null = run_tool(program, c.arguments, "/dev/null");
-        EXPECT_EQ(null.exit_code, 0) << shown << ": " << null.errors;
+        EXPECT_EQ(full.output, c.says + FULL) << shown;
+        const CheckRun null = run_program(program, c.arguments, "/dev/null");
+        EXPECT_EQ(null.exit_code, 0) << shown << ": " << null.output;
     }
 }
 

@@ -54,9 +54,10 @@ windows:
 # The Windows build's tests under Wine (Wine's services started first, or
 # each test waits seconds for them), then the game from the zip, the tools
 # beside the Linux ones and the installer, driven from the Linux build, one
-# at a time (they share one Wine prefix). The first game after the warm-up
-# sometimes finds no Wine desktop for its window ("Couldn't create window"):
-# a failed test is tried again, up to three times in all.
+# at a time (they share one Wine prefix; each starts Wine afresh on its own
+# X display, scripts/wine-run --fresh). Wine's own start-up under a loaded
+# machine is not the game's: a failed test is tried again, up to three times
+# in all, and a game that cannot open its window fails in seconds.
 test-windows: windows
 	scripts/install-deps test
 	scripts/wine-run --warm

@@ -80,11 +80,13 @@ class Wine : public ::testing::Test {
         ASSERT_TRUE(xh::start_xvfb(session, 1280, 1024, error)) << error;
         dir = xh::make_temp_dir(session, "wine");
         ASSERT_FALSE(dir.empty());
-        // Wine's services up first (at once when they are): from a cold
-        // Wine each program takes seconds to start.
+        // Wine ended and started again on this test's display, its services
+        // up before the first program (from a cold Wine each program takes
+        // seconds to start): a Wine desktop left from a run with no display
+        // would refuse every window the game asks for.
         std::string output;
         int code = -1;
-        ASSERT_TRUE(xh::run(session, {WINE_RUN, "--warm"}, output, code, WINE_TIMEOUT_MS));
+        ASSERT_TRUE(xh::run(session, {WINE_RUN, "--fresh"}, output, code, WINE_TIMEOUT_MS));
         ASSERT_EQ(code, 0) << output;
     }
 

@@ -1,7 +1,8 @@
 // Runs in the browser: a game recorded in Chromium with keys and one by
 // touch, saved from the end screen and replayed by the desktop tool to its
 // end line (the same run, two platforms, one result); the watch page reaching
-// the recorded end at every speed, pause and step on the right frame, and
+// the recorded end at every speed, pause and step on the right frame, a run
+// made on the desktop watched in a fresh browser, and
 // refused links with their one sentence. Every wait counts frames or waits on
 // a condition, never on wall time.
 import assert from 'node:assert/strict';
@@ -198,6 +199,23 @@ test('pause holds the frame, and a step goes one frame forward, by button and by
     assert.deepEqual(stepped, { bar: still.bar + 2, played: still.played + 2, frames: still.frames + 2 });
     await page.tap('#watch-pause');
     assert.equal(await ended(page), 'The run ended as recorded.');
+    assert.deepEqual(problems, []);
+  } finally {
+    await context.close();
+  }
+});
+
+// The receiver's side of a run made on the desktop (carblast-replay
+// --record): its link opened in a fresh browser on a phone is watched to the
+// end the desktop recorded.
+test('a run made on the desktop, sent as a link, ends as recorded in a fresh browser', async () => {
+  const link = execFileSync(path.join(ROOT, 'build', 'dev', 'carblast-check'),
+    ['link', path.join(ROOT, 'tools', 'screenshot.run')], { encoding: 'utf8' }).trim();
+  const { context, page, problems } = await watch('phone portrait', link);
+  try {
+    await page.getByRole('button', { name: /^×8,/ }).click();
+    assert.equal(await ended(page), 'The run ended as recorded.');
+    assert.match(await page.textContent('#watch-where'), /^Frame 198 of 198 /);
     assert.deepEqual(problems, []);
   } finally {
     await context.close();

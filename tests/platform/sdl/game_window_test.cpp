@@ -314,6 +314,16 @@ TEST_F(GameWindow, DriveTurnShootAndQuitAsAPersonWould) {
     EXPECT_TRUE(WIFEXITED(game.status) && WEXITSTATUS(game.status) == 0)
         << "status " << game.status << "\n"
         << xh::output_of(game);
+
+    // The game is kept as the player's last run, where the player's state
+    // lives, and replays to its end.
+    std::string replayed;
+    int replay_code = -1;
+    ASSERT_TRUE(xh::run(
+        session,
+        {CARBLAST_REPLAY, "--data", dir, "--run", session.state_home + "/carblast/last.run"},
+        replayed, replay_code));
+    EXPECT_EQ(replay_code, 0) << replayed;
 }
 
 // A controller alone plays: the D-pad turns and drives, a button fires on
@@ -709,6 +719,11 @@ TEST_F(LevelWindow, AWatchedRunPausesStepsAndEndsAsRecorded) {
     const std::string run = dir + "/friend.run";
     std::ofstream(run, std::ios::binary)
         << std::ifstream(CARBLAST_SOURCE_DIR "/tools/screenshot.run", std::ios::binary).rdbuf();
+    // The player's own last run, which watching a friend's must leave alone.
+    const std::string own_run = session.state_home + "/carblast/last.run";
+    ASSERT_EQ(mkdir((session.state_home + "/carblast").c_str(), 0700), 0);
+    const std::string own = "the player's own run\n";
+    std::ofstream(own_run, std::ios::binary) << own;
     start_game(false, {"--watch", run});
     ASSERT_TRUE(xh::tap(session, "space"));
     const auto frame_when_paused = [this] {
@@ -752,6 +767,9 @@ TEST_F(LevelWindow, AWatchedRunPausesStepsAndEndsAsRecorded) {
     xh::wait_line(game, "carblast: the run ended as recorded", xh::STEP_TIMEOUT_MS);
     ASSERT_NO_FATAL_FAILURE(quit_with_esc(game));
     EXPECT_EQ(lines_with("carblast: the run ended as recorded"), 1U) << xh::output_of(game);
+    std::stringstream kept;
+    kept << std::ifstream(own_run, std::ios::binary).rdbuf();
+    EXPECT_EQ(kept.str(), own);
 
     expect_replay_ends_on(session, dir, run, last);
 }

@@ -36,8 +36,10 @@ void pause_step() {
     std::this_thread::sleep_for(std::chrono::milliseconds(POLL_MS));
 }
 
-// The environment of a child: ours, with DISPLAY replaced and extras added.
+// The environment of a child: ours, with DISPLAY and XDG_STATE_HOME replaced
+// (when given) and extras added.
 std::vector<std::string> child_environment(const std::string& display,
+                                           const std::string& state_home,
                                            const std::vector<std::string>& extra) {
     std::vector<std::string> env;
     std::string tsan = "TSAN_OPTIONS=";
@@ -56,9 +58,9 @@ std::vector<std::string> child_environment(const std::string& display,
             continue;
         }
         const bool replaced =
-            name == "DISPLAY" || std::any_of(extra.begin(), extra.end(), [&](const std::string& x) {
-                return x.substr(0, x.find('=')) == name;
-            });
+            name == "DISPLAY" || (name == "XDG_STATE_HOME" && !state_home.empty()) ||
+            std::any_of(extra.begin(), extra.end(),
+                        [&](const std::string& x) { return x.substr(0, x.find('=')) == name; });
         if (!replaced) {
             env.push_back(entry);
         }
@@ -70,6 +72,12 @@ std::vector<std::string> child_environment(const std::string& display,
     });
     if (!display.empty() && !own_display) {
         env.push_back("DISPLAY=" + display);
+    }
+    const bool own_state = std::any_of(extra.begin(), extra.end(), [](const std::string& x) {
+        return x.rfind("XDG_STATE_HOME=", 0) == 0;
+    });
+    if (!state_home.empty() && !own_state) {
+        env.push_back("XDG_STATE_HOME=" + state_home);
     }
     env.insert(env.end(), extra.begin(), extra.end());
     return env;
@@ -206,7 +214,7 @@ bool start_xvfb(Session& session, int32_t width, int32_t height, std::string& er
     const bool started = start_child(session.xvfb,
                                      {"/usr/bin/Xvfb", "-displayfd", "3", "-screen", "0", screen,
                                       "-nolisten", "tcp", "-noreset"},
-                                     child_environment("", {}), "", ready[1]);
+                                     child_environment("", "", {}), "", ready[1]);
     close(ready[1]);
     if (!started) {
         close(ready[0]);
@@ -244,6 +252,11 @@ bool start_xvfb(Session& session, int32_t width, int32_t height, std::string& er
     XAutoRepeatOn(session.x);
     XkbSetAutoRepeatRate(session.x, XkbUseCoreKbd, 250, 33);
     XSync(session.x, False);
+    session.state_home = make_temp_dir(session, "state");
+    if (session.state_home.empty()) {
+        error = "cannot make a folder for the programs' state";
+        return false;
+    }
     return true;
 }
 
@@ -263,6 +276,7 @@ void end_session(Session& session) {
         run(session, {"/bin/rm", "-rf", dir}, out, code);
     }
     session.temp_dirs.clear();
+    session.state_home.clear();
 }
 
 void kill_server(Session& session) {
@@ -295,7 +309,8 @@ bool copy_tree(Session& session, const std::string& from, const std::string& to)
 
 bool spawn(Session& session, Child& child, const std::vector<std::string>& argv,
            const std::string& cwd, const std::vector<std::string>& extra_env) {
-    if (!start_child(child, argv, child_environment(session.display, extra_env), cwd, -1)) {
+    if (!start_child(child, argv, child_environment(session.display, session.state_home, extra_env),
+                     cwd, -1)) {
         return false;
     }
     session.children.push_back(&child);
@@ -305,7 +320,8 @@ bool spawn(Session& session, Child& child, const std::vector<std::string>& argv,
 bool run(Session& session, const std::vector<std::string>& argv, std::string& output,
          int& exit_code, int32_t timeout_ms) {
     Child child;
-    if (!start_child(child, argv, child_environment(session.display, {}), "", -1)) {
+    if (!start_child(child, argv, child_environment(session.display, session.state_home, {}), "",
+                     -1)) {
         return false;
     }
     const bool ended = wait_exit(child, timeout_ms);

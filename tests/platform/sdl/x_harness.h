@@ -39,6 +39,10 @@ struct Session {
     Display* x = nullptr;
     std::vector<Child*> children;
     std::vector<std::string> temp_dirs;
+    // XDG_STATE_HOME of every program started here: a folder of the
+    // session's own, so that a game played by a test never replaces the
+    // last run of the person running the tests.
+    std::string state_home;
 };
 
 // Starts Xvfb on the first free display number (the server picks it and

@@ -280,7 +280,8 @@ TEST_F(Wine, GameSpeaksToTheConsoleItWasStartedFrom) {
 
 // The Windows tools say exactly what the Linux ones say, and end with the
 // same codes, for a table of inputs: findings, numbers, links, replays and
-// their errors. Windows's console line ends (CRLF) are the one difference.
+// their errors, a run made on Linux. Windows's console line ends (CRLF) are
+// the one difference.
 TEST_F(Wine, ToolsGiveTheLinuxOutputAndExitCodes) {
     const std::string programs = unzip();
     const std::string work = dir + "/work";
@@ -291,6 +292,8 @@ TEST_F(Wine, ToolsGiveTheLinuxOutputAndExitCodes) {
                                           << "700 release Ctrl\n2000 end\n";
     std::ofstream(work + "/broken.script") << "0 press Up\n10 jump\n";
     fs::create_directory(work + "/folder.dat");
+    // A run made on Linux, received on Windows.
+    fs::copy_file(CARBLAST_SOURCE_DIR "/tools/screenshot.run", work + "/friend.run");
     struct Case {
         std::string tool;  // check or replay
         std::vector<std::string> args;
@@ -308,6 +311,7 @@ TEST_F(Wine, ToolsGiveTheLinuxOutputAndExitCodes) {
         {"check", {"unlink", "#level=not-a-link", "-o", "out.dat"}},
         {"replay", {"--data", ".", "--script", "drive.script"}},
         {"replay", {"--data", ".", "--script", "broken.script"}},
+        {"replay", {"--data", ".", "--run", "friend.run"}},
         {"replay", {"--data", "nowhere"}},
         {"replay", {"--bogus"}},
     };

@@ -25,8 +25,7 @@ extern "C" {
 // The run was read and is about to play (onWatchOpened): its frame count,
 // the seconds a frame lasts at the game's own speed, and the level it was
 // played on, level_size bytes at level (the page takes a copy).
-void web_watch_opened(int32_t frames, double frame_seconds, const char* level,
-                      int32_t level_size);
+void web_watch_opened(int32_t frames, double frame_seconds, const char* level, int32_t level_size);
 // Frame (of the run, from 0) has been played and its picture is shown
 // (onWatchShown; Module.watchFrame holds it too).
 void web_watch_shown(double frame);
@@ -40,7 +39,7 @@ void web_watch_refused(const char* sentence);
 
 namespace {
 
-StartOptions options;       // what the game starts from
+StartOptions options;      // what the game starts from
 std::string finished_run;  // the run file of the game that ended, "" before
 std::string watch_path;
 RunFile watched;

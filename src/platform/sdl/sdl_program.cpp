@@ -270,7 +270,7 @@ void platform_run(void (*game_entry)()) {
     main_thread(s, main_window());
 }
 
-void change_level_title(const char* name) {
+void show_in_title(const char* name) {
     Shared& s = shared();
     const std::lock_guard<std::mutex> guard(s.request_lock);
     s.new_title = name != nullptr ? name : "";

@@ -102,7 +102,7 @@ screenshot:
 	scripts/install-deps test
 	cmake --preset dev
 	cmake --build --preset dev --target carblast-replay
-	./build/dev/tools/replay/carblast-replay --data . --run tools/screenshot.run \
+	./build/dev/carblast-replay --data . --run tools/screenshot.run \
 	    --png docs/screenshot.png --gif docs/screenshot.gif
 
 # The game, its tools, its data, the carblast command, a desktop entry,

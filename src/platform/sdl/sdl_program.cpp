@@ -23,11 +23,6 @@ namespace {
 
 constexpr std::chrono::milliseconds REFRESH_PERIOD{10};
 constexpr int32_t WAIT_KEY_STEP_MS = 50;
-#ifdef CARBLAST_IDLE_BASELINE
-constexpr bool SHOW_ROWS = false;  // the measuring build that never shows the picture
-#else
-constexpr bool SHOW_ROWS = true;
-#endif
 
 // Set before platform_run, read-only after.
 void (*refresh_hook)() = nullptr;

@@ -149,6 +149,11 @@ FramebufferPoint pointer_point(const Window& w, int32_t x, int32_t y);
 // row; ends the program when it cannot.
 void renew_picture(Window& w);
 
+// Whether the refresh shows the picture: true in the game (show_rows.cpp),
+// false in the idle baseline, which links show_rows_idle.cpp instead to
+// measure what the refresh costs.
+extern const bool SHOW_ROWS;
+
 // ---- events (sdl_events.cpp), main thread ----
 
 // Hands the gathered events to the game's side. Called with the screen lock held.

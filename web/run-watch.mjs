@@ -1,5 +1,5 @@
 // The watch page: carblast.html#run=... plays the run with the game's own
-// code, its reads answered from the run (src/game/run_watch.cpp), with
+// code, its reads answered from the run (src/game/watch_loop.cpp), with
 // pause and resume (button and Space), one frame forward while paused
 // (button and →), speeds from ×½ to ×8, restart, a bar of the frame and the
 // time, "Play this level", and at the end whether the run ended as recorded.
@@ -11,6 +11,7 @@
 // (Module.onWatchOpened), else the refusal's sentence (Module.onWatchRefused).
 //
 // Everything that comes from a link is shown with textContent, never as HTML.
+import { showRefusal } from './game-level.mjs';
 import { KEY, LevelLinkError, RUN_KEY, decode, encode, fragmentPayload, gameLink } from './level-link.mjs';
 
 const $ = (id) => document.getElementById(id);
@@ -26,25 +27,10 @@ function time(frames, frameSeconds) {
   return `${minutes}:${seconds}`;
 }
 
+// The game never plays: the sentence takes its place and the watch controls'.
 function refuse(Module, host, sentence) {
-  const box = document.createElement('div');
-  box.id = 'run-refused';
-  box.setAttribute('role', 'alert');
-  const p = document.createElement('p');
-  p.textContent = sentence;
-  const play = document.createElement('button');
-  play.type = 'button';
-  play.id = 'play-shipped';
-  play.textContent = 'Play the shipped level';
-  play.addEventListener('click', () => {
-    location.href = location.href.replace(/#.*$/, '');
-  });
-  box.append(p, play);
-  Module.canvas.hidden = true;
   $('watch').hidden = true;
-  Module.setStatus('');
-  host.insertBefore(box, host.firstChild);
-  play.focus();
+  showRefusal(Module, host, 'run-refused', sentence);
 }
 
 // The controls' state, sent to the game whenever it changes; level is the

@@ -24,8 +24,8 @@
 #include <thread>
 #include <vector>
 
-#include "data/link_codec.h"
 #include "data/level_map.h"
+#include "data/link_codec.h"
 #include "data/number_list.h"
 #include "data/run_file.h"
 #include "game_test_support.h"

@@ -18,7 +18,7 @@ import { SCREENS, noAxeViolations, pagesOfFile, smallTargets, watchedPage } from
 import { driveToWall, frames, holdFor, holdKey, untilShown } from './play.mjs';
 import { ROOT } from './vectors.mjs';
 
-const REPLAY = process.env.CARBLAST_REPLAY ?? path.join(ROOT, 'build', 'dev', 'tools', 'replay', 'carblast-replay');
+const REPLAY = process.env.CARBLAST_REPLAY ?? path.join(ROOT, 'build', 'dev', 'carblast-replay');
 
 const pages = pagesOfFile();
 let folder;

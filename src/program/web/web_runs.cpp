@@ -18,7 +18,7 @@
 
 namespace {
 
-StartOptions options;       // what the game starts from
+StartOptions options;      // what the game starts from
 std::string finished_run;  // the run file of the game that ended, "" before
 std::string watch_path;
 RunFile watched;

@@ -6,7 +6,6 @@
 // reach its recorded end; 2 an unreadable or malformed script or run, or a
 // data directory that cannot be entered (nothing is run then); 64 wrong
 // arguments.
-#include <unistd.h>
 
 #include <algorithm>
 #include <array>
@@ -275,9 +274,8 @@ void play(const ReplayCommandLine& line, const StartOptions& start, const Replay
           const RunFile& run, OutputFile* trace, GifWriter* gif, Played& played) {
     ProgressLine progress_line{std::chrono::steady_clock::now() + std::chrono::seconds(1)};
     const ReplayProgress progress{show_progress, &progress_line};
-    // The one question asked of the system directly: whether a person
-    // watches standard error. No platform service answers it yet.
-    const ReplayProgress* shown = isatty(STDERR_FILENO) != 0 ? &progress : nullptr;
+    // A progress line only where a person watches standard error.
+    const ReplayProgress* shown = standard_error_is_terminal() ? &progress : nullptr;
     const FramePictures pictures{add_picture, gif};
     const FramePictures* seen = gif != nullptr ? &pictures : nullptr;
     if (line.run != nullptr) {

@@ -1,7 +1,7 @@
 // The game's command line, read by one table-driven parser:
 //
 //   carblast [--data DIR] [--record FILE] [--watch RUN] [LEVEL]
-//   carblast --help | --version
+//   carblast --levels | --help | --version
 //
 // A new option is one more field in CommandLine and one more row in
 // COMMAND_LINE_OPTIONS; the usage line and --help are made from the table.
@@ -17,9 +17,10 @@
 // long as the process.
 struct CommandLine {
     const char* data = nullptr;    // --data DIR: the folder that holds dat/
-    const char* level = nullptr;   // LEVEL: a level file or a level link
+    const char* level = nullptr;   // LEVEL: a level file, a level link or a level's short name
     const char* record = nullptr;  // --record FILE: where the game's run is written
     const char* watch = nullptr;   // --watch RUN: a run file or link to watch
+    bool levels = false;           // --levels: list the collection's levels
     bool help = false;
     bool version = false;
 };
@@ -43,10 +44,17 @@ inline constexpr std::array COMMAND_LINE_OPTIONS{
                            .help = "watch the run file or run link RUN (no LEVEL, no --record)",
                            .text = &CommandLine::watch},
     OptionRow<CommandLine>{.name = COMMAND_LINE_LEVEL,
-                           .help = "a level file, or a level link (the whole address, its\n"
-                                   "#level= part, or the text after #level=) to play\n"
-                                   "instead of the shipped level",
+                           .help = "a level file, a level link (the whole address, its\n"
+                                   "#level= part, or the text after #level=), or the short\n"
+                                   "name of a level of the collection (see --levels), to\n"
+                                   "play instead of the shipped level; a file of that\n"
+                                   "name wins over the collection's level",
                            .text = &CommandLine::level},
+    OptionRow<CommandLine>{.name = "--levels",
+                           .help = "list the collection's levels: the short name LEVEL\n"
+                                   "takes and the title",
+                           .use = OPTION_ALONE,
+                           .flag = &CommandLine::levels},
     OptionRow<CommandLine>{.name = "--help",
                            .alias = "-h",
                            .help = "this text",
@@ -75,7 +83,7 @@ CommandLineResult parse_command_line(int argc, const char* const* argv, CommandL
                                      std::string& error);
 
 // "usage: carblast [--data DIR] [--record FILE] [--watch RUN] [LEVEL]\n"
-// "       carblast --help | --version\n"
+// "       carblast --levels | --help | --version\n"
 std::string command_line_usage();
 
 // The usage, what the options and LEVEL are, the keys and the exit codes:

@@ -1,7 +1,7 @@
 // The carblast executable on the desktop:
 //
 //   carblast [--data DIR] [--record FILE] [--watch RUN] [LEVEL]
-//   carblast --help | --version
+//   carblast --levels | --help | --version
 //
 // With no arguments it starts exactly as designed: every data file from
 // dat/ in the working directory. Anything the command line names is read,
@@ -22,6 +22,7 @@
 #include "platform/standard_output.h"
 #include "program/command_line.h"
 #include "program/data_folder.h"
+#include "program/level_collection.h"
 #include "program/named_level.h"
 #include "program/run_source.h"
 #include "program/run_store.h"
@@ -93,34 +94,74 @@ void prepare_recording() {
     options.keep_run = keep_run;
 }
 
-// What the command line asks for, done before the game starts: the level
-// first, as its name is relative to the folder the game was started in,
-// then the data folder. -1 to start the game, else the exit code.
+// Plays `level` and names it in the window's title.
+void play_level(NamedLevel& level) {
+    options.level_from_bytes = true;
+    options.level_bytes = std::move(level.bytes);
+    set_level_title(level.title.c_str());
+}
+
+// Enters the --data folder, if one is given, and finds the data as the game
+// will; false after one sentence on stderr.
+bool enter_data(const CommandLine& line) {
+    if (line.data != nullptr) {
+        std::string sentence;
+        if (!enter_data_folder(line.data, sentence)) {
+            std::fprintf(stderr, "carblast: %s\n", sentence.c_str());
+            return false;
+        }
+        options.data_folder = line.data;
+    }
+    options.report_data_files = true;
+    find_data_beside_program();
+    return true;
+}
+
+// What the command line asks for, done before the game starts: a level file
+// or link first, as its name is relative to the folder the game was started
+// in, then the data folder, and there a level of the collection. -1 to
+// start the game, else the exit code.
 int prepare(const CommandLine& line) {
     std::string sentence;
-    if (line.level != nullptr) {
+    const bool from_collection = line.level != nullptr && names_collection_level(line.level);
+    if (line.level != nullptr && !from_collection) {
         NamedLevel level;
         if (!level_from_argument(line.level, level, sentence)) {
             std::fprintf(stderr, "carblast: %s\n", sentence.c_str());
             return EXIT_BAD_LEVEL;
         }
-        options.level_from_bytes = true;
-        options.level_bytes = std::move(level.bytes);
-        set_level_title(level.title.c_str());
+        play_level(level);
     }
     choose_run_path(line);
-    if (line.data != nullptr) {
-        if (!enter_data_folder(line.data, sentence)) {
+    if (!enter_data(line)) {
+        return EXIT_BAD_LEVEL;
+    }
+    if (from_collection) {
+        NamedLevel level;
+        if (!level_from_collection(line.level, level, sentence)) {
             std::fprintf(stderr, "carblast: %s\n", sentence.c_str());
             return EXIT_BAD_LEVEL;
         }
-        options.data_folder = line.data;
+        play_level(level);
     }
-    options.report_data_files = true;
-    // The level the run keeps is read from where the game will find it.
-    find_data_beside_program();
+    // The level the run keeps is read from where the game found it.
     prepare_recording();
     return -1;
+}
+
+// carblast --levels: the collection in the data folder, a line a level.
+int list_levels(const CommandLine& line) {
+    if (!enter_data(line)) {
+        return EXIT_BAD_LEVEL;
+    }
+    LevelCollection collection;
+    std::string sentence;
+    if (!load_level_collection(collection, sentence)) {
+        std::fprintf(stderr, "carblast: %s\n", sentence.c_str());
+        return EXIT_BAD_LEVEL;
+    }
+    std::fputs(collection_listing(collection).c_str(), stdout);
+    return standard_output_written("carblast") ? 0 : 1;
 }
 
 // The run --watch names, read before --data changes the working folder;
@@ -161,19 +202,16 @@ int main(int argc, char** argv) {
                    stdout);
         return standard_output_written("carblast") ? 0 : 1;
     }
+    if (line.levels) {
+        return list_levels(line);
+    }
     if (line.watch != nullptr) {
         if (!prepare_watch(line.watch)) {
             return EXIT_BAD_LEVEL;
         }
-        if (line.data != nullptr) {
-            std::string sentence;
-            if (!enter_data_folder(line.data, sentence)) {
-                std::fprintf(stderr, "carblast: %s\n", sentence.c_str());
-                return EXIT_BAD_LEVEL;
-            }
-            options.data_folder = line.data;
+        if (!enter_data(line)) {
+            return EXIT_BAD_LEVEL;
         }
-        options.report_data_files = true;
         set_drop_reader(read_dropped_level);
         platform_run([] { watch_main(watching, options); });
     }

@@ -67,6 +67,7 @@ TEST(CommandLine, TakesEachForm) {
         {{"--", "--data"}, nullptr, "--data", false, false},
         {{"-h"}, nullptr, nullptr, true, false},
         {{"--help", "--version"}, nullptr, nullptr, true, true},
+        {{"maze"}, nullptr, "maze", false, false},
         {{"https://example.org/carblast.html#level=abc"},
          nullptr,
          "https://example.org/carblast.html#level=abc",
@@ -90,6 +91,15 @@ TEST(CommandLine, TakesTheFileARunIsRecordedTo) {
     EXPECT_EQ(text(p.line.record), "game.run");
     EXPECT_EQ(text(p.line.level), "friend.dat");
     EXPECT_EQ(text(parse({"--record=-"}).line.record), "-");
+}
+
+// --levels lists the collection of the data folder it is given.
+TEST(CommandLine, TakesTheListOfLevelsWithItsDataFolder) {
+    const Parsed p = parse({"--data", "/usr/share/carblast", "--levels"});
+    ASSERT_EQ(p.result, COMMAND_LINE_RUN) << p.error;
+    EXPECT_TRUE(p.line.levels);
+    EXPECT_EQ(text(p.line.data), "/usr/share/carblast");
+    EXPECT_FALSE(parse({"maze"}).line.levels);
 }
 
 TEST(CommandLine, TakesTheRunToWatch) {
@@ -126,7 +136,7 @@ TEST(CommandLine, SaysWhatIsWrong) {
 TEST(CommandLine, UsageAndHelpComeFromTheTable) {
     EXPECT_EQ(command_line_usage(),
               "usage: carblast [--data DIR] [--record FILE] [--watch RUN] [LEVEL]\n"
-              "       carblast --help | --version\n");
+              "       carblast --levels | --help | --version\n");
     const std::string help = command_line_help();
     EXPECT_EQ(help.rfind(command_line_usage(), 0), 0U);
     for (const OptionRow<CommandLine>& option : COMMAND_LINE_OPTIONS) {

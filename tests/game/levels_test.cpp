@@ -3,13 +3,14 @@
 // own frame loop to the end it recorded.
 #include <gtest/gtest.h>
 
+#include <png.h>
+
 #include <algorithm>
-#include <cctype>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <ostream>
-#include <set>
 #include <string>
 #include <vector>
 
@@ -17,7 +18,16 @@
 #include "data/number_list.h"
 #include "data/run_file.h"
 #include "game/car.h"
+#include "platform/shared/vga_palette.h"
+#include "program/level_collection.h"
 #include "replay_run.h"
+
+// gtest shows a failing entry by its line and name (found by argument-
+// dependent lookup, so beside the record's own namespace).
+void PrintTo(const CollectionLevel& entry, std::ostream* out);
+void PrintTo(const CollectionLevel& entry, std::ostream* out) {
+    *out << "levels.txt:" << entry.line << " " << entry.name;
+}
 
 namespace {
 
@@ -28,111 +38,59 @@ const std::filesystem::path MANIFEST = SOURCE_DIR / "levels" / "levels.txt";
 constexpr size_t DEMO_FRAMES_MIN = 200;
 constexpr size_t DEMO_FRAMES_MAX = 400;
 
-struct Entry {
-    int line;
-    std::string name;
-    std::string file;  // relative to the data folder
-    std::string title;
-    std::string author;
-};
-
-// gtest shows a failing entry by its line and name.
-void PrintTo(const Entry& entry, std::ostream* out) {
-    *out << "levels.txt:" << entry.line << " " << entry.name;
-}
-
-// The manifest's lines as written: '#' lines and empty lines skipped, the
-// rest split at TABs. A line of another shape is kept with fewer or more
-// fields, so that the test names it instead of dropping it.
-struct ManifestLine {
-    int line;
-    std::vector<std::string> fields;
-};
-
-std::vector<ManifestLine> manifest_lines() {
-    std::ifstream in(MANIFEST, std::ios::binary);
-    std::vector<ManifestLine> lines;
-    std::string text;
-    for (int number = 1; std::getline(in, text); ++number) {
-        if (text.empty() || text[0] == '#') {
-            continue;
-        }
-        ManifestLine line{number, {}};
-        size_t start = 0;
-        for (size_t tab = text.find('\t'); tab != std::string::npos; tab = text.find('\t', start)) {
-            line.fields.push_back(text.substr(start, tab - start));
-            start = tab + 1;
-        }
-        line.fields.push_back(text.substr(start));
-        lines.push_back(line);
-    }
-    return lines;
-}
-
-// A short name a player can type: a letter, then letters, digits and '-'.
-bool is_short_name(const std::string& name) {
-    if (name.empty() || name.size() > 24 ||
-        std::islower(static_cast<unsigned char>(name[0])) == 0) {
-        return false;
-    }
-    return std::all_of(name.begin(), name.end(), [](char c) {
-        return std::islower(static_cast<unsigned char>(c)) != 0 ||
-               std::isdigit(static_cast<unsigned char>(c)) != 0 || c == '-';
-    });
-}
-
-// The well-formed entries, each name once: the tests below are named after
-// them. The manifest test names every line that is left out here.
-std::vector<Entry> entries() {
-    std::vector<Entry> out;
-    std::set<std::string> names;
-    for (const ManifestLine& l : manifest_lines()) {
-        if (l.fields.size() == 4 && is_short_name(l.fields[0]) &&
-            names.insert(l.fields[0]).second) {
-            out.push_back(Entry{l.line, l.fields[0], l.fields[1], l.fields[2], l.fields[3]});
-        }
-    }
-    return out;
-}
-
 std::string read_bytes(const std::filesystem::path& path) {
     std::ifstream in(path, std::ios::binary);
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
-TEST(LevelCollection, EveryLineIsAnEntryWithAUniqueNameAndFilesThatExist) {
-    const std::vector<ManifestLine> lines = manifest_lines();
-    ASSERT_FALSE(lines.empty()) << MANIFEST << ": no levels (or not readable)";
-    std::set<std::string> names;
-    std::set<std::string> titles;
-    for (const ManifestLine& l : lines) {
-        const std::string where = "levels.txt:" + std::to_string(l.line);
-        ASSERT_EQ(l.fields.size(), 4U) << where << ": name, file, title, author, TAB-separated";
-        const std::string& name = l.fields[0];
-        const std::string& file = l.fields[1];
-        EXPECT_TRUE(is_short_name(name)) << where << ": " << name;
-        EXPECT_TRUE(names.insert(name).second) << where << ": name " << name << " twice";
-        EXPECT_TRUE(titles.insert(l.fields[2]).second) << where << ": title " << l.fields[2];
-        EXPECT_FALSE(l.fields[2].empty() || l.fields[3].empty()) << where;
-        // Below the data folder, wherever that is installed.
-        const std::filesystem::path relative{file};
-        EXPECT_TRUE(relative.is_relative() &&
-                    std::find(relative.begin(), relative.end(), "..") == relative.end())
-            << where << ": " << file;
-        EXPECT_TRUE(std::filesystem::is_regular_file(SOURCE_DIR / relative))
-            << where << ": " << file;
-        EXPECT_TRUE(std::filesystem::is_regular_file(SOURCE_DIR / "levels" / (name + ".run")))
-            << where << ": no demo run levels/" << name << ".run";
+// The manifest as the game reads it; the sentence that refuses it, if any.
+LevelCollection collection(std::string& sentence) {
+    LevelCollection read;
+    read_level_collection(read_bytes(MANIFEST), COLLECTION_MANIFEST, read, sentence);
+    return read;
+}
+
+// A PNG of START_PICTURE_W x START_PICTURE_H pixels as red, green, blue.
+bool read_png_rgb(const std::filesystem::path& path, std::vector<uint8_t>& rgb) {
+    png_image png;
+    std::memset(&png, 0, sizeof png);
+    png.version = PNG_IMAGE_VERSION;
+    if (png_image_begin_read_from_file(&png, path.string().c_str()) == 0) {
+        return false;
+    }
+    png.format = PNG_FORMAT_RGB;
+    rgb.assign(PNG_IMAGE_SIZE(png), 0);
+    const bool read = png_image_finish_read(&png, nullptr, rgb.data(), 0, nullptr) != 0;
+    return read && png.width == START_PICTURE_W && png.height == START_PICTURE_H;
+}
+
+std::vector<CollectionLevel> entries() {
+    std::string sentence;
+    return collection(sentence).levels;
+}
+
+TEST(LevelCollection, TheManifestReadsAndEveryEntrysFilesExist) {
+    std::string sentence;
+    const LevelCollection levels = collection(sentence);
+    ASSERT_EQ(sentence, "");
+    for (const CollectionLevel& entry : levels.levels) {
+        EXPECT_TRUE(std::filesystem::is_regular_file(SOURCE_DIR / entry.file))
+            << "levels.txt:" << entry.line << ": " << entry.file;
+        for (const char* kind : {".run", ".png"}) {
+            EXPECT_TRUE(
+                std::filesystem::is_regular_file(SOURCE_DIR / "levels" / (entry.name + kind)))
+                << "levels.txt:" << entry.line << ": no levels/" << entry.name << kind;
+        }
     }
 }
 
-class CollectionLevel : public ::testing::TestWithParam<Entry> {};
+class CollectionEntry : public ::testing::TestWithParam<CollectionLevel> {};
 
 // The file read as the game reads its level: when writing back what was read
 // gives the file again, byte for byte, every cell is where the text shows it
 // (no field too many or too few shifts the rest), and nothing is left unread.
-TEST_P(CollectionLevel, IsReadExactlyAsWrittenAndPlayable) {
-    const Entry& entry = GetParam();
+TEST_P(CollectionEntry, IsReadExactlyAsWrittenAndPlayable) {
+    const CollectionLevel& entry = GetParam();
     const std::filesystem::path path = SOURCE_DIR / entry.file;
     const std::string bytes = read_bytes(path);
     LevelMap level;
@@ -160,8 +118,8 @@ TEST_P(CollectionLevel, IsReadExactlyAsWrittenAndPlayable) {
 
 // The demo was recorded on this very level, lasts as long as a demo does, and
 // the game, fed its frames, ends where the recording ended.
-TEST_P(CollectionLevel, DemoReplaysToItsRecordedEnd) {
-    const Entry& entry = GetParam();
+TEST_P(CollectionEntry, DemoReplaysToItsRecordedEnd) {
+    const CollectionLevel& entry = GetParam();
     const std::string demo = "levels/" + entry.name + ".run";
     RunFile run;
     RunPlace place{};
@@ -177,19 +135,41 @@ TEST_P(CollectionLevel, DemoReplaysToItsRecordedEnd) {
     const std::filesystem::path previous = std::filesystem::current_path();
     std::filesystem::current_path(SOURCE_DIR);
     RunEnd reached{};
-    const ReplayOutcome outcome = run_replay_run(run, nullptr, reached);
+    std::vector<uint8_t> first;
+    const FramePictures pictures{[](void* context, const uint8_t* pixels, int64_t frame) {
+                                     if (frame == 1) {
+                                         *static_cast<std::vector<uint8_t>*>(context) =
+                                             start_picture(pixels);
+                                     }
+                                 },
+                                 &first};
+    const ReplayOutcome outcome = run_replay_run(run, nullptr, reached, nullptr, &pictures);
     std::filesystem::current_path(previous);
     EXPECT_EQ(outcome.frames, static_cast<int64_t>(run.letters.size())) << demo;
     EXPECT_EQ(run_end_difference(reached, run.end), "") << demo;
+
+    // The gallery's picture is the replay tool's drawing of the first frame,
+    // pixel for pixel.
+    const std::string picture = "levels/" + entry.name + ".png";
+    std::vector<uint8_t> rgb;
+    ASSERT_TRUE(read_png_rgb(SOURCE_DIR / picture, rgb)) << picture << ": no PNG of 160 x 120";
+    ASSERT_EQ(first.size() * 3, rgb.size());
+    for (size_t k = 0; k < first.size(); ++k) {
+        const PaletteColour& c = VGA_PALETTE[first[k]];
+        if (rgb[3 * k] != c.r || rgb[3 * k + 1] != c.g || rgb[3 * k + 2] != c.b) {
+            FAIL() << picture << ": pixel (" << k % START_PICTURE_W << ", " << k / START_PICTURE_W
+                   << ") is not what the game draws: scripts/record-demo " << entry.name;
+        }
+    }
 }
 
 // One test per entry, named after it (test names hold no '-').
-std::string entry_test_name(const ::testing::TestParamInfo<Entry>& info) {
+std::string entry_test_name(const ::testing::TestParamInfo<CollectionLevel>& info) {
     std::string name = info.param.name;
     std::replace(name.begin(), name.end(), '-', '_');
     return name;
 }
 
-INSTANTIATE_TEST_SUITE_P(Entries, CollectionLevel, ::testing::ValuesIn(entries()), entry_test_name);
+INSTANTIATE_TEST_SUITE_P(Entries, CollectionEntry, ::testing::ValuesIn(entries()), entry_test_name);
 
 }  // namespace

@@ -32,3 +32,7 @@ int check_link(int argc, char** argv);
 // (link returns it too for a run file that is refused).
 inline constexpr int LINK_REFUSED = 1;
 int check_unlink(int argc, char** argv);
+// The collection's levels as the game reads them (exit LEVELS_REFUSED for a
+// manifest the game refuses).
+inline constexpr int LEVELS_REFUSED = 1;
+int check_levels(int argc, char** argv);

@@ -145,3 +145,24 @@ inline constexpr std::array UNLINK_OPTIONS{
                                  .flag = &UnlinkCommandLine::help},
 };
 static_assert(option_rows_fit(UNLINK_OPTIONS));
+
+// carblast-check levels: the collection's manifest as the game reads it.
+inline constexpr const char* LEVELS_PROGRAM = "carblast-check levels";
+
+struct LevelsCommandLine {
+    const char* data = nullptr;
+    bool help = false;
+};
+
+inline constexpr std::array LEVELS_OPTIONS{
+    OptionRow<LevelsCommandLine>{.name = "--data",
+                                 .value_name = "DIR",
+                                 .help = "the folder that holds levels/ (default: the current one)",
+                                 .text = &LevelsCommandLine::data},
+    OptionRow<LevelsCommandLine>{.name = "--help",
+                                 .alias = "-h",
+                                 .help = "this text",
+                                 .use = OPTION_ALONE,
+                                 .flag = &LevelsCommandLine::help},
+};
+static_assert(option_rows_fit(LEVELS_OPTIONS));

@@ -33,6 +33,11 @@ constexpr std::array COMMANDS{
                  "write the level file that a level link holds, or the run file of a run "
                  "link (- reads the link from standard input)",
                  check_unlink},
+    CheckCommand{"levels",
+                 [](std::string_view lead) { return options_synopsis(lead, LEVELS_OPTIONS); },
+                 "print the levels of the collection (DIR/levels/levels.txt) as the game "
+                 "reads them, one a line: line, name, file, title, author",
+                 check_levels},
 };
 
 void print_usage(std::FILE* out) {

@@ -68,9 +68,9 @@ int usage_error(const std::string& message) {
 }
 
 // The outputs, in the order their clashes are told.
-constexpr std::array OUTPUT_OPTIONS{&ReplayCommandLine::png, &ReplayCommandLine::level_out,
-                                    &ReplayCommandLine::trace, &ReplayCommandLine::gif,
-                                    &ReplayCommandLine::record};
+constexpr std::array OUTPUT_OPTIONS{&ReplayCommandLine::png,       &ReplayCommandLine::start_png,
+                                    &ReplayCommandLine::level_out, &ReplayCommandLine::trace,
+                                    &ReplayCommandLine::gif,       &ReplayCommandLine::record};
 
 // The name of the option whose value goes to `text`, from the table.
 const char* option_name(const char* ReplayCommandLine::*text) {
@@ -244,6 +244,7 @@ bool load_run_source(const char* source, RunFile& run) {
 struct Outputs {
     std::optional<std::string> trace;
     std::optional<std::string> png;
+    std::optional<std::string> start_png;
     std::optional<std::string> level_out;
     std::optional<std::string> record;
     std::optional<std::string> gif;
@@ -253,19 +254,33 @@ Outputs absolute_outputs(const ReplayCommandLine& line) {
     const auto absolute = [](const char* path) {
         return path != nullptr ? std::optional(absolute_path(path)) : std::nullopt;
     };
-    return Outputs{absolute(line.trace), absolute(line.png), absolute(line.level_out),
-                   absolute(line.record), absolute(line.gif)};
+    return Outputs{absolute(line.trace),     absolute(line.png),    absolute(line.start_png),
+                   absolute(line.level_out), absolute(line.record), absolute(line.gif)};
 }
 
 // What a run left: how it ended, and the outputs that report on it.
 struct Played {
     ReplayOutcome outcome;
-    RunEnd reached;        // --run: the end line's state the replay reached
-    RunRecorder recorder;  // --record: the frames and end of the scripted game
+    RunEnd reached;              // --run: the end line's state the replay reached
+    RunRecorder recorder;        // --record: the frames and end of the scripted game
+    std::vector<uint8_t> start;  // --start-png: the picture after the first frame
 };
 
-void add_picture(void* context, const uint8_t* pixels, int64_t /*frame*/) {
-    gif_add(*static_cast<GifWriter*>(context), pixels);
+// Who sees the frames' pictures: the GIF, every one; the start picture, the
+// first.
+struct PictureTakers {
+    GifWriter* gif;
+    std::vector<uint8_t>* start;
+};
+
+void add_picture(void* context, const uint8_t* pixels, int64_t frame) {
+    const PictureTakers& takers = *static_cast<const PictureTakers*>(context);
+    if (takers.gif != nullptr) {
+        gif_add(*takers.gif, pixels);
+    }
+    if (takers.start != nullptr && frame == 1) {
+        *takers.start = start_picture(pixels);
+    }
 }
 
 // Plays the script or the run, with a progress line at a terminal, and
@@ -276,8 +291,9 @@ void play(const ReplayCommandLine& line, const StartOptions& start, const Replay
     const ReplayProgress progress{show_progress, &progress_line};
     // A progress line only where a person watches standard error.
     const ReplayProgress* shown = standard_error_is_terminal() ? &progress : nullptr;
-    const FramePictures pictures{add_picture, gif};
-    const FramePictures* seen = gif != nullptr ? &pictures : nullptr;
+    PictureTakers takers{gif, line.start_png != nullptr ? &played.start : nullptr};
+    const FramePictures pictures{add_picture, &takers};
+    const FramePictures* seen = gif != nullptr || takers.start != nullptr ? &pictures : nullptr;
     if (line.run != nullptr) {
         played.outcome = run_replay_run(run, trace, played.reached, shown, seen);
     } else {
@@ -287,6 +303,9 @@ void play(const ReplayCommandLine& line, const StartOptions& start, const Replay
     }
     if (gif != nullptr && played.outcome.frames == 0) {
         gif_add(*gif, screen_framebuffer(), 0);  // a run of no frames: the start, for no time
+    }
+    if (takers.start != nullptr && played.outcome.frames == 0) {
+        played.start = start_picture(screen_framebuffer());
     }
     if (progress_line.shown) {
         std::fputs("\r\x1b[K", stderr);
@@ -361,9 +380,15 @@ int close_run_outputs(const ReplayCommandLine& line, const Outputs& outputs, Out
 // The outputs written after the run: the picture, the level and the
 // recorded run. 0, or 1 when one of them could not be written.
 int write_final_outputs(const ReplayCommandLine& line, const Outputs& outputs,
-                        const RunRecorder& recorder) {
+                        const Played& played) {
+    const RunRecorder& recorder = played.recorder;
     int status = 0;
     std::string why;
+    if (outputs.start_png && !write_start_png(outputs.start_png->c_str(), played.start, why)) {
+        std::fprintf(stderr, "carblast-replay: %s: cannot write the picture: %s\n", line.start_png,
+                     why.c_str());
+        status = 1;
+    }
     if (outputs.png && !write_screen_png(outputs.png->c_str(), screen_framebuffer(), why)) {
         std::fprintf(stderr, "carblast-replay: %s: cannot write the picture: %s\n", line.png,
                      why.c_str());
@@ -431,7 +456,7 @@ int replay(int argc, char** argv) {
     int status = close_run_outputs(line, outputs, trace, gif);
     std::printf("%s\n", outcome_json(played.outcome).c_str());
     // Every output is written, and the end checked, whatever failed before.
-    status |= write_final_outputs(line, outputs, played.recorder);
+    status |= write_final_outputs(line, outputs, played);
     status |= check_run_end(line, run, played.reached);
     return status;
 }

@@ -17,6 +17,7 @@ struct ReplayCommandLine {
     const char* record = nullptr;
     const char* gif = nullptr;
     const char* png = nullptr;
+    const char* start_png = nullptr;
     const char* level_out = nullptr;
     const char* trace = nullptr;
     bool help = false;
@@ -50,6 +51,11 @@ inline constexpr std::array REPLAY_OPTIONS{
                                  .value_name = "FILE",
                                  .help = "the screen at the end as a PNG",
                                  .text = &ReplayCommandLine::png},
+    OptionRow<ReplayCommandLine>{.name = "--start-png",
+                                 .value_name = "FILE",
+                                 .help = "the screen after the first frame, two pixels a cell\n"
+                                         "(160 x 120), as a PNG: a level's picture",
+                                 .text = &ReplayCommandLine::start_png},
     OptionRow<ReplayCommandLine>{.name = "--level-out",
                                  .value_name = "FILE",
                                  .help = "the level at the end as a level file",

@@ -214,6 +214,22 @@ std::string outcome_json(const ReplayOutcome& outcome) {
     return out;
 }
 
+std::vector<uint8_t> start_picture(const uint8_t* pixels) {
+    std::vector<uint8_t> picture(size_t{START_PICTURE_W} * START_PICTURE_H);
+    for (uint32_t y = 0; y < START_PICTURE_H; ++y) {
+        for (uint32_t x = 0; x < START_PICTURE_W; ++x) {
+            picture[size_t{y} * START_PICTURE_W + x] =
+                pixels[size_t{y} * START_PICTURE_STEP * SCREEN_W + size_t{x} * START_PICTURE_STEP];
+        }
+    }
+    return picture;
+}
+
+bool write_start_png(const char* path, const std::vector<uint8_t>& picture, std::string& error) {
+    return write_png(path, PngPicture{picture.data(), START_PICTURE_W, START_PICTURE_H, true},
+                     error);
+}
+
 bool write_screen_png(const char* path, const uint8_t* pixels, std::string& error) {
     // One byte per pixel, each a palette index: the framebuffer as it is.
     return write_png(path, PngPicture{pixels, SCREEN_W, SCREEN_H, true}, error);

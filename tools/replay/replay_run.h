@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "data/level_map.h"
 #include "data/run_file.h"
@@ -12,6 +13,7 @@
 #include "game/frame_input.h"
 #include "game/frame_loop.h"
 #include "game/projectile.h"
+#include "platform/display.h"
 #include "platform/output_file.h"
 #include "replay_script.h"
 
@@ -82,3 +84,18 @@ std::string outcome_json(const ReplayOutcome& outcome);
 // written as output_file.h writes outputs ("-" is standard output). False
 // with a reason in `error` when the file cannot be written.
 bool write_screen_png(const char* path, const uint8_t* pixels, std::string& error);
+
+// A level's picture: the screen after the first frame (the level at its
+// start, the car on it and the status line over its top row), every fourth
+// pixel of every fourth row, so two pixels a cell. Small enough for a
+// gallery of every level, and exactly the colours the game draws.
+inline constexpr int32_t START_PICTURE_STEP = 4;
+inline constexpr auto START_PICTURE_W = static_cast<uint32_t>(SCREEN_W / START_PICTURE_STEP);
+inline constexpr auto START_PICTURE_H = static_cast<uint32_t>(SCREEN_H / START_PICTURE_STEP);
+
+// The START_PICTURE_W x START_PICTURE_H palette indices of the 640 x 480
+// framebuffer `pixels`.
+std::vector<uint8_t> start_picture(const uint8_t* pixels);
+
+// The start picture as an indexed PNG, written as write_screen_png writes.
+bool write_start_png(const char* path, const std::vector<uint8_t>& picture, std::string& error);

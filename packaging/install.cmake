@@ -28,6 +28,12 @@ function(carblast_install)
     install(TARGETS carblast-replay RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
   endif()
   install(DIRECTORY ${PROJECT_SOURCE_DIR}/dat/ DESTINATION ${data_dir}/dat)
+  # The collection of levels beside dat/: what the game reads of it (the
+  # manifest and the level files, for carblast NAME and --levels) and the
+  # demo runs, to watch with carblast --watch. The pictures and scripts the
+  # levels are made from stay in the source.
+  install(DIRECTORY ${PROJECT_SOURCE_DIR}/levels/ DESTINATION ${data_dir}/levels
+          FILES_MATCHING PATTERN levels.txt PATTERN *.dat PATTERN *.run)
 
   # The carblast command and the desktop entry that names it depend on where
   # the command goes, which only the install step knows: cpack installs

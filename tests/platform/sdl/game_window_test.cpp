@@ -492,6 +492,20 @@ TEST_F(LevelWindow, WhatCannotBeUsedEndsBeforeAnyWindowWithOneSentence) {
         {{"--watch", "bad.run", "missing.dat"},
          64,
          "carblast: --watch takes no LEVEL\n" + command_line_usage()},
+        // A short name is looked up in the data folder's collection.
+        {{"maze"},
+         2,
+         "carblast: maze: no such file, and the collection of levels cannot be read: "
+         "levels/levels.txt: no such file\n"},
+        {{"--data", CARBLAST_SOURCE_DIR, "nowhere"},
+         2,
+         "carblast: nowhere: no such file, and no level of the collection has that name "
+         "(carblast --levels lists them)\n"},
+        // --levels opens no window either: the collection, in its order.
+        {{"--levels", "--data", CARBLAST_SOURCE_DIR},
+         0,
+         "fortress  The Fortress\nfield     Scattered Stones\nmaze      The Hedge Maze\n"},
+        {{"--levels"}, 2, "carblast: levels/levels.txt: no such file\n"},
     };
     std::ofstream(dir + "/bad.run") << "carblast level 1\n";
     for (const auto& c : cases) {
@@ -599,6 +613,18 @@ TEST_F(LevelWindow, ALinkPlaysAndEachUnreadableDataFileIsSaidOnce) {
     EXPECT_EQ(lines_with("carblast: dat/sprites/wall.dat: no such file;"), 1U)
         << xh::output_of(game);
     EXPECT_EQ(game.lines.size(), 2U) << xh::output_of(game);
+    quit_with_esc(game);
+}
+
+// A level of the collection by its short name, from the data folder (here
+// the source tree), titled by its title; a file of that name would win.
+TEST_F(LevelWindow, ACollectionLevelPlaysByItsShortNameAndTitle) {
+    load_level_map(CARBLAST_SOURCE_DIR "/levels/maze.dat");
+    const LevelMap maze = level_map;
+    start_game(false, {"--data", CARBLAST_SOURCE_DIR, "maze"});
+    EXPECT_EQ(wait_level(maze), "") << xh::output_of(game);
+    EXPECT_TRUE(wait_title("carblast \u2014 The Hedge Maze \u2014 Esc quits",
+                           "carblast - The Hedge Maze - Esc quits"));
     quit_with_esc(game);
 }
 

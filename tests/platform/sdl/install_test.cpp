@@ -15,8 +15,8 @@
 
 #include "carblast_version.h"
 #include "data/level_map.h"
-#include "program/command_line.h"
 #include "platform/shared/vga_palette.h"
+#include "program/command_line.h"
 #include "x_fixture.h"
 
 namespace {
@@ -62,13 +62,19 @@ class Installed : public xh::XTest {
                        const std::string& command_in_entry) {
         const std::string entry_file = "share/applications/" APP_ID ".desktop";
         for (const std::string& file :
-             {command_dir + "/carblast", std::string("bin/carblast-check"),
-              std::string("bin/carblast-replay"), std::string("libexec/carblast/carblast"),
+             {command_dir + "/carblast",
+              std::string("bin/carblast-check"),
+              std::string("bin/carblast-replay"),
+              std::string("libexec/carblast/carblast"),
               std::string("share/carblast/dat/map/lev1.dat"),
               std::string("share/carblast/dat/font.dat"),
               std::string("share/carblast/dat/sprites/car.dat"),
               std::string("share/carblast/dat/sprites/wall.dat"),
-              std::string("share/carblast/dat/sprites/proj.dat"), entry_file,
+              std::string("share/carblast/dat/sprites/proj.dat"),
+              std::string("share/carblast/levels/levels.txt"),
+              std::string("share/carblast/levels/maze.dat"),
+              std::string("share/carblast/levels/maze.run"),
+              entry_file,
               std::string("share/metainfo/" APP_ID ".metainfo.xml"),
               std::string("share/icons/hicolor/48x48/apps/carblast.png"),
               std::string("share/icons/hicolor/256x256/apps/carblast.png"),
@@ -107,6 +113,8 @@ class Installed : public xh::XTest {
             {command_dir + "/carblast", "--version", "carblast " CARBLAST_VERSION "\n"},
             // The usage as the parser's table makes it.
             {command_dir + "/carblast", "--help", command_line_usage()},
+            // The collection comes with the data, found from any folder.
+            {command_dir + "/carblast", "--levels", "fortress  The Fortress\nfield     "},
             {"bin/carblast-check", "--version", "carblast-check " CARBLAST_VERSION "\n"},
             {"bin/carblast-replay", "--version", "carblast-replay " CARBLAST_VERSION "\n"},
         };
@@ -128,18 +136,39 @@ class Installed : public xh::XTest {
     // Starts the command from a directory without data: the game must
     // still find its level, which shows on the screen; Esc ends it. With
     // `level` the command names a level file in that directory, which the
-    // game plays instead (the data's font and sprites still come along).
-    void play_until_esc(const std::string& prefix, const std::string& command, bool level = false) {
-        load_level_map((prefix + "/share/carblast/dat/map/lev1.dat").c_str());
+    // game plays instead (the data's font and sprites still come along);
+    // with `collection` it names a level of the installed collection.
+    void play_until_esc(const std::string& prefix, const std::string& command, bool level = false,
+                        const std::string& collection = "") {
+        const std::string data = prefix + "/share/carblast/";
+        load_level_map((data + "dat/map/lev1.dat").c_str());
         std::vector<std::string> argv{command};
+        int32_t x = 0;
+        int32_t y = 2;
         if (level) {
             // The shipped level with the cell the test looks at in another colour.
-            int32_t& cell = level_cell(level_map, 0, 2);
+            int32_t& cell = level_cell(level_map, x, y);
             cell = cell == 13 ? 14 : 13;
             std::ofstream(dir + "/mine.dat") << level_file_text(level_map);
             argv.push_back("mine.dat");
         }
-        const int32_t wall = level_cell(level_map, 0, 2);
+        if (!collection.empty()) {
+            // A wall cell of that level that the shipped level has in
+            // another colour, below the status line and right of the car.
+            const LevelMap shipped = level_map;
+            load_level_map((data + "levels/" + collection + ".dat").c_str());
+            const auto shown = [](int32_t v) { return v > 0 ? v & 0xFF : 0; };
+            bool differs = false;
+            for (y = 10; y < MAP_H && !differs; y += differs ? 0 : 1) {
+                for (x = 0; x < MAP_W && !differs; x += differs ? 0 : 1) {
+                    const int32_t mine = shown(level_cell(level_map, x, y));
+                    differs = mine != 0 && mine != shown(level_cell(shipped, x, y));
+                }
+            }
+            ASSERT_TRUE(differs) << collection << " shows as the shipped level";
+            argv.push_back(collection);
+        }
+        const int32_t wall = level_cell(level_map, x, y);
         ASSERT_GT(wall, 0);
         const PaletteColour& c = VGA_PALETTE[static_cast<size_t>(wall & 0xFF)];
         game = xh::Child{};
@@ -147,7 +176,8 @@ class Installed : public xh::XTest {
         bool level_shown = false;
         for (int32_t attempt = 0; attempt < 500 && !level_shown && xh::running(game); ++attempt) {
             const xh::Image image = xh::screenshot(session, window);
-            level_shown = image.width == 640 && image.at(4, 2 * 8 + 4) == (xh::Rgb{c.r, c.g, c.b});
+            level_shown =
+                image.width == 640 && image.at(x * 8 + 4, y * 8 + 4) == (xh::Rgb{c.r, c.g, c.b});
         }
         EXPECT_TRUE(level_shown) << "the level did not show";
         ASSERT_NO_FATAL_FAILURE(quit_with_esc(game));
@@ -171,6 +201,8 @@ TEST_F(Installed, CmakeInstallIntoAPrefixPlaysFromItsCommand) {
     play_until_esc(prefix, prefix + "/bin/carblast");
     // The command passes a level named in the folder it is typed in.
     play_until_esc(prefix, prefix + "/bin/carblast", true);
+    // A level of the collection by its short name, from that folder too.
+    play_until_esc(prefix, prefix + "/bin/carblast", false, "maze");
 }
 
 TEST_F(Installed, DebianPackageHoldsTheGameAndPlays) {

@@ -5,6 +5,7 @@
 // writes with the game's own writer. This module wires the page together.
 import { startChecker } from './checker.mjs';
 import { doc } from './doc.mjs';
+import { setUpCollection } from './editor-collection.mjs';
 import { download } from './download.mjs';
 import { createDrawing } from './drawing.mjs';
 import { markFromEditor } from './game-level.mjs';
@@ -265,6 +266,7 @@ async function start() {
     history.replaceState(null, '', location.pathname + location.search);
     await openLink(own, 'This level came from a level link');
   }
+  await collection.openFromAddress();
   updateHistoryButtons();
   document.body.dataset.ready = 'true';
 }
@@ -272,6 +274,7 @@ async function start() {
 setUpControls();
 setUpShortcuts({ undoOrRedo, chooseTool });
 setUpArrivals({ ready: () => checker !== null, openLink, openFile });
+const collection = setUpCollection({ ready: () => checker !== null, openNew, say });
 if ('serviceWorker' in navigator && window.isSecureContext) {
   navigator.serviceWorker.register('sw.js').catch((error) => console.warn('carblast: no offline copy:', error));
 }

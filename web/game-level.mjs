@@ -36,7 +36,7 @@ export function showRefusal(Module, host, id, sentence) {
   box.appendChild(element('p', sentence));
   const play = element('button', 'Play the shipped level', { type: 'button', id: 'play-shipped' });
   play.addEventListener('click', () => {
-    location.href = location.href.replace(/#.*$/, '');
+    location.href = location.href.replace(/[?#].*$/, '');
   });
   box.appendChild(play);
   Module.canvas.hidden = true;

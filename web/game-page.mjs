@@ -2,6 +2,7 @@
 // in a player's words, the offline copy, and the one place where the game
 // (carblast.js, Emscripten's Module) is configured before its script starts.
 import { pageLayout } from './fit.mjs';
+import { setUpCollectionLevel } from './game-collection.mjs';
 import { setUpGameLevel } from './game-level.mjs';
 import { setUpRunEnd } from './run-end.mjs';
 import { isWatching, setUpWatch } from './run-watch.mjs';
@@ -161,6 +162,7 @@ if (watching) {
   setUpWatch(Module, $('panel'));
 } else {
   setUpRunEnd(Module);
+  setUpCollectionLevel(Module, $('panel'));
 }
 setUpTouch(Module, canvas);
 // Touch screens get the controls without asking; anyone can ask for them.

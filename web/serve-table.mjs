@@ -24,6 +24,10 @@ export const TYPES = {
   '.data': 'application/octet-stream',
   '.webmanifest': 'application/manifest+json; charset=utf-8',
   '.png': 'image/png',
+  // The collection's manifest, level files and demo runs: plain text.
+  '.txt': 'text/plain; charset=utf-8',
+  '.dat': 'text/plain; charset=utf-8',
+  '.run': 'text/plain; charset=utf-8',
 };
 
 // Whether a type is text, which goes gzipped to a client that takes it.

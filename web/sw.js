@@ -10,7 +10,10 @@ const CACHE = `carblast-${VERSION}`;
 // part is built (missing files are left out, not an error): web/files.json,
 // written in here by the build.
 const FILES = JSON.parse('@CARBLAST_WEB_FILES@');
-const GAME = [...FILES.game.built, ...FILES.game.copied];
+// The gallery and the collection of levels (its manifest, and each level's
+// file, demo run and picture, as the build named them) come with the game.
+const COLLECTION = JSON.parse('@CARBLAST_WEB_COLLECTION@');
+const GAME = [...FILES.game.built, ...FILES.game.copied, ...FILES.gallery.copied, ...COLLECTION];
 const EXTRAS = [...FILES.workshop.built, ...FILES.workshop.copied];
 const KNOWN = new Set([...GAME, ...EXTRAS]);
 const PAGE = FILES.page;

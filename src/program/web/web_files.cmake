@@ -1,14 +1,27 @@
 # Run after linking the browser build: copies the page's other files (the
-# "copied" files of the game in web/files.json) beside it and writes sw.js
+# "copied" files of the game and of the gallery in web/files.json) beside it,
+# and the collection of levels (see collection_files.cmake), and writes sw.js
 # with this build's version, a hash of the game's files, so that a changed
 # build gets a new cache in players' browsers, and with the list of files.
 #   cmake -DSOURCE=<web folder> -DOUT=<build folder> -P web_files.cmake
 include(${CMAKE_CURRENT_LIST_DIR}/files_json.cmake)
+include(${CMAKE_CURRENT_LIST_DIR}/collection_files.cmake)
 carblast_web_files(${SOURCE}/files.json game copied copied)
 carblast_web_files(${SOURCE}/files.json game built built)
+carblast_web_files(${SOURCE}/files.json gallery copied gallery)
+list(APPEND copied ${gallery})
 foreach(name ${copied})
   configure_file(${SOURCE}/${name} ${OUT}/${name} COPYONLY)
 endforeach()
+get_filename_component(root ${SOURCE} DIRECTORY)
+carblast_collection_files(${root} ${SOURCE}/files.json sources collection)
+foreach(source name IN ZIP_LISTS sources collection)
+  configure_file(${root}/${source} ${OUT}/${name} COPYONLY)
+endforeach()
+list(APPEND copied ${collection})
+# The collection's files, for the worker to keep with the game's.
+list(JOIN collection "\", \"" CARBLAST_WEB_COLLECTION)
+set(CARBLAST_WEB_COLLECTION "[\"${CARBLAST_WEB_COLLECTION}\"]")
 set(hashes "")
 foreach(name ${built} ${copied})
   file(SHA256 ${OUT}/${name} hash)

@@ -6,18 +6,23 @@
 // With no arguments it starts exactly as designed: every data file from
 // dat/ in the working directory. Anything the command line names is read,
 // or refused with one sentence and exit code 2, before a window opens.
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <string_view>
 #include <utility>
+#include <vector>
 
 #include "carblast_version.h"
+#include "data/data_paths.h"
 #include "data/link_codec.h"
 #include "data/run_file.h"
 #include "game/frame_loop.h"
 #include "platform/files.h"
 #include "platform/level_drop.h"
+#include "platform/output_file.h"
 #include "platform/program.h"
 #include "platform/standard_output.h"
 #include "program/command_line.h"
@@ -39,6 +44,8 @@ WatchStart watching;
 // last run's, whose folders are made when missing.
 std::string run_path;
 bool run_folders = false;
+// The LEVEL argument's file, absolute; "" for a link or no LEVEL.
+std::string level_argument_path;
 
 // Keeps the finished run. A failure is one line on stderr; the game ends as
 // it would have.
@@ -57,7 +64,9 @@ void keep_run(const RunRecorder& recorder) {
 
 // Where the run goes, named before --data changes the working folder.
 void choose_run_path(const CommandLine& line) {
-    if (line.record != nullptr) {
+    if (line.record != nullptr && std::string_view(line.record) == "-") {
+        run_path = "-";  // standard output, as for the tools
+    } else if (line.record != nullptr) {
         std::error_code ignored;
         run_path = std::filesystem::absolute(line.record, ignored).string();
         if (run_path.empty()) {
@@ -75,7 +84,9 @@ void choose_run_path(const CommandLine& line) {
 // which reads zeros, as it does from the empty level the run then keeps.
 void prepare_recording() {
     if (run_path.empty()) {
-        return;  // no home: nowhere to keep the last run
+        std::fprintf(stderr, "carblast: %s; the game's run is not kept\n",
+                     no_state_folder_reason());
+        return;
     }
     if (!options.level_from_bytes) {
         std::string path;
@@ -93,6 +104,38 @@ void prepare_recording() {
     options.keep_run = keep_run;
 }
 
+// --record's target, judged before the window opens, in the data folder:
+// none of the files the game reads (the LEVEL named, its data files) may be
+// it, and it must be a file that can be written once the game ends. False
+// after one sentence on stderr.
+bool record_target_usable(const CommandLine& line) {
+    if (line.record == nullptr) {
+        return true;
+    }
+    std::vector<std::string> inputs;
+    if (!level_argument_path.empty()) {
+        inputs.push_back(level_argument_path);
+    }
+    for (const char* data_file : {LEVEL_FILE, FONT_FILE, CAR_FILE, WALL_FILE, PROJECTILE_FILE}) {
+        std::string path = data_file;
+        std::replace(path.begin(), path.end(), '\\', '/');
+        inputs.push_back(std::move(path));
+    }
+    for (const std::string& input : inputs) {
+        if (output_clashes(run_path, input, true)) {
+            std::fprintf(stderr, "carblast: --record %s: that is %s, which the game reads\n",
+                         line.record, input == level_argument_path ? "the LEVEL" : input.c_str());
+            return false;
+        }
+    }
+    std::string reason;
+    if (!output_check(run_path, reason)) {
+        std::fprintf(stderr, "carblast: --record %s: %s\n", line.record, reason.c_str());
+        return false;
+    }
+    return true;
+}
+
 // What the command line asks for, done before the game starts: the level
 // first, as its name is relative to the folder the game was started in,
 // then the data folder. -1 to start the game, else the exit code.
@@ -107,6 +150,12 @@ int prepare(const CommandLine& line) {
         options.level_from_bytes = true;
         options.level_bytes = std::move(level.bytes);
         set_level_title(level.title.c_str());
+        // The level's file as --record will compare it, named before --data
+        // changes the working folder (a link names no file).
+        if (name_is_taken(line.level)) {
+            std::error_code ignored;
+            level_argument_path = std::filesystem::absolute(line.level, ignored).string();
+        }
     }
     choose_run_path(line);
     if (line.data != nullptr) {
@@ -119,6 +168,9 @@ int prepare(const CommandLine& line) {
     options.report_data_files = true;
     // The level the run keeps is read from where the game will find it.
     find_data_beside_program();
+    if (!record_target_usable(line)) {
+        return EXIT_BAD_LEVEL;
+    }
     prepare_recording();
     return -1;
 }

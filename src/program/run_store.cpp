@@ -82,5 +82,13 @@ bool store_run(const std::string& path, std::string_view text, bool make_folders
             }
         }
     }
-    return write_output(path, text, reason);
+    // The game's own state file is replaced as a file: a link planted in
+    // its place is not followed. A run the player named is an output like
+    // the tools', written through a link to where it leads.
+    return make_folders ? write_state_file(path, text, reason) : write_output(path, text, reason);
+}
+
+const char* no_state_folder_reason() {
+    return STATE_IN_LOCAL_APP_DATA ? "LOCALAPPDATA names no folder"
+                                   : "neither XDG_STATE_HOME nor HOME names a folder";
 }

@@ -196,8 +196,7 @@ int check_unlink(int argc, char** argv) {
         return CHECK_CANNOT_OPEN;
     }
     // A run link says so by its key; a bare payload by what it unpacks to.
-    const bool run_key = text.find(RUN_LINK_KEY) != std::string::npos ||
-                         text.compare(0, RUN_LINK_KEY.size() - 1, RUN_LINK_KEY.substr(1)) == 0;
+    const bool run_key = holds_link_key(text, RUN_LINK_KEY);
     std::string bytes;
     const LinkStatus status =
         link_decode(run_key ? link_payload(text, RUN_LINK_KEY) : level_link_payload(text), bytes);

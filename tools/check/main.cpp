@@ -43,8 +43,9 @@ void print_usage(std::FILE* out) {
     }
     std::fprintf(out,
                  "  --help, --version\n      this text, the version\n"
-                 "\nexit codes: 0 done, %d lint found errors, %d a file cannot be opened,\n"
-                 "%d wrong arguments, %d output failed. See carblast-check(1).\n",
+                 "\nexit codes: 0 done, %d lint found errors, %d a file cannot be opened or\n"
+                 "what it holds is refused, %d wrong arguments, %d output failed. See\n"
+                 "carblast-check(1).\n",
                  LINT_FOUND_ERRORS, CHECK_CANNOT_OPEN, CHECK_USAGE, CHECK_OUTPUT_FAILED);
 }
 

@@ -18,6 +18,7 @@
 #include "carblast_version.h"
 #include "data/data_paths.h"
 #include "data/link_codec.h"
+#include "data/printable_text.h"
 #include "data/run_file.h"
 #include "game/frame_loop.h"
 #include "platform/files.h"
@@ -27,6 +28,7 @@
 #include "platform/standard_output.h"
 #include "program/command_line.h"
 #include "program/data_folder.h"
+#include "program/messages.h"
 #include "program/named_level.h"
 #include "program/run_source.h"
 #include "program/run_store.h"
@@ -51,14 +53,12 @@ std::string level_argument_path;
 // it would have.
 void keep_run(const RunRecorder& recorder) {
     if (recorder.level.size() > RUN_MAX_LEVEL_BYTES) {  // a level dropped onto the window
-        std::fprintf(stderr,
-                     "carblast: the level is larger than 1 MiB; the game's run is not kept\n");
+        say("carblast: the level is larger than 1 MiB; the game's run is not kept");
         return;
     }
     std::string reason;
     if (!store_run(run_path, recorder_text(recorder), run_folders, reason)) {
-        std::fprintf(stderr, "carblast: %s: the run is not kept: %s\n", run_path.c_str(),
-                     reason.c_str());
+        say("carblast: %s: the run is not kept: %s", run_path.c_str(), reason.c_str());
     }
 }
 
@@ -84,21 +84,18 @@ void choose_run_path(const CommandLine& line) {
 // which reads zeros, as it does from the empty level the run then keeps.
 void prepare_recording() {
     if (run_path.empty()) {
-        std::fprintf(stderr, "carblast: %s; the game's run is not kept\n",
-                     no_state_folder_reason());
+        say("carblast: %s; the game's run is not kept", no_state_folder_reason());
         return;
     }
     if (!options.level_from_bytes) {
         std::string path;
         std::string reason;
         if (!take_level_for_run(options, path, reason)) {
-            std::fprintf(stderr, "carblast: %s: %s; the game's run is not kept\n", path.c_str(),
-                         reason.c_str());
+            say("carblast: %s: %s; the game's run is not kept", path.c_str(), reason.c_str());
             return;
         }
     } else if (options.level_bytes.size() > RUN_MAX_LEVEL_BYTES) {
-        std::fprintf(stderr,
-                     "carblast: the level is larger than 1 MiB; the game's run is not kept\n");
+        say("carblast: the level is larger than 1 MiB; the game's run is not kept");
         return;
     }
     options.keep_run = keep_run;
@@ -123,14 +120,14 @@ bool record_target_usable(const CommandLine& line) {
     }
     for (const std::string& input : inputs) {
         if (output_clashes(run_path, input, true)) {
-            std::fprintf(stderr, "carblast: --record %s: that is %s, which the game reads\n",
-                         line.record, input == level_argument_path ? "the LEVEL" : input.c_str());
+            say("carblast: --record %s: that is %s, which the game reads", line.record,
+                input == level_argument_path ? "the LEVEL" : input.c_str());
             return false;
         }
     }
     std::string reason;
     if (!output_check(run_path, reason)) {
-        std::fprintf(stderr, "carblast: --record %s: %s\n", line.record, reason.c_str());
+        say("carblast: --record %s: %s", line.record, reason.c_str());
         return false;
     }
     return true;
@@ -144,12 +141,12 @@ int prepare(const CommandLine& line) {
     if (line.level != nullptr) {
         NamedLevel level;
         if (!level_from_argument(line.level, level, sentence)) {
-            std::fprintf(stderr, "carblast: %s\n", sentence.c_str());
+            say("carblast: %s", sentence.c_str());
             return EXIT_BAD_LEVEL;
         }
         options.level_from_bytes = true;
         options.level_bytes = std::move(level.bytes);
-        set_level_title(level.title.c_str());
+        set_level_title(printable_name(level.title).c_str());
         // The level's file as --record will compare it, named before --data
         // changes the working folder (a link names no file).
         if (name_is_taken(line.level)) {
@@ -160,7 +157,7 @@ int prepare(const CommandLine& line) {
     choose_run_path(line);
     if (line.data != nullptr) {
         if (!enter_data_folder(line.data, sentence)) {
-            std::fprintf(stderr, "carblast: %s\n", sentence.c_str());
+            say("carblast: %s", sentence.c_str());
             return EXIT_BAD_LEVEL;
         }
         options.data_folder = line.data;
@@ -180,7 +177,7 @@ int prepare(const CommandLine& line) {
 bool prepare_watch(const char* source) {
     std::string message;
     if (!load_run(source, watching.run, message)) {
-        std::fprintf(stderr, "carblast: %s\n", message.c_str());
+        say("carblast: %s", message.c_str());
         return false;
     }
     const std::string text = source;
@@ -189,7 +186,7 @@ bool prepare_watch(const char* source) {
     } else if (text.find(RUN_LINK_KEY) != std::string::npos) {
         watching.name = "a run link";
     } else {
-        watching.name = std::filesystem::path(text).filename().string();
+        watching.name = printable_name(std::filesystem::path(text).filename().string());
     }
     options.level_from_bytes = true;
     options.level_bytes = watching.run.level;
@@ -205,7 +202,8 @@ int main(int argc, char** argv) {
     CommandLine line;
     std::string error;
     if (parse_command_line(argc, argv, line, error) != COMMAND_LINE_RUN) {
-        std::fprintf(stderr, "carblast: %s\n%s", error.c_str(), command_line_usage().c_str());
+        say("carblast: %s", error.c_str());
+        std::fputs(command_line_usage().c_str(), stderr);
         return EXIT_USAGE;
     }
     if (line.help || line.version) {
@@ -220,7 +218,7 @@ int main(int argc, char** argv) {
         if (line.data != nullptr) {
             std::string sentence;
             if (!enter_data_folder(line.data, sentence)) {
-                std::fprintf(stderr, "carblast: %s\n", sentence.c_str());
+                say("carblast: %s", sentence.c_str());
                 return EXIT_BAD_LEVEL;
             }
             options.data_folder = line.data;

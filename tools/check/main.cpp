@@ -12,6 +12,7 @@
 #include "check_options.h"
 #include "lint.h"
 #include "platform/standard_output.h"
+#include "program/messages.h"
 
 namespace {
 
@@ -68,7 +69,8 @@ int run(int argc, char** argv) {
             return command.run(argc - 2, argv + 2);
         }
     }
-    std::fprintf(stderr, "carblast-check: unknown command '%s'\n\n", argv[1]);
+    say("carblast-check: unknown command '%s'", argv[1]);
+    std::fputc('\n', stderr);
     print_usage(stderr);
     return CHECK_USAGE;
 }

@@ -508,6 +508,11 @@ TEST_F(LevelWindow, WhatCannotBeUsedEndsBeforeAnyWindowWithOneSentence) {
         {{"--record", "a_folder"}, 2, "carblast: --record a_folder: a folder, not a file\n"},
         {{"--record", "nowhere/x.run"}, 2, "carblast: --record nowhere/x.run: no such folder\n"},
         {{"--record", "fifo"}, 2, "carblast: --record fifo: not a regular file\n"},
+        // A name from outside reaches the terminal by the printable rule:
+        // its escapes and line breaks cannot act on it or forge a line.
+        {{"evil\x1b]2;PWNED\a\x1b[2J\nfake.dat"},
+         2,
+         "carblast: evil\\x1B]2;PWNED\\x07\\x1B[2J\\x0Afake.dat: no such file\n"},
     };
     std::ofstream(dir + "/bad.run") << "carblast level 1\n";
     std::ofstream(dir + "/mine.dat") << "1,2,3\n";

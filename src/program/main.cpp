@@ -49,16 +49,24 @@ bool run_folders = false;
 // The LEVEL argument's file, absolute; "" for a link or no LEVEL.
 std::string level_argument_path;
 
-// Keeps the finished run. A failure is one line on stderr; the game ends as
-// it would have.
-void keep_run(const RunRecorder& recorder) {
+// Keeps a finished game's run: the game Esc ended where the run goes, a
+// game that a dropped level ended in the state folder's history of last
+// runs (with --record too, whose file is the last game's). A failure is one
+// line on stderr; the game goes on or ends as it would have.
+void keep_run(const RunRecorder& recorder, bool dropped) {
     if (recorder.level.size() > RUN_MAX_LEVEL_BYTES) {  // a level dropped onto the window
         say("carblast: the level is larger than 1 MiB; the game's run is not kept");
         return;
     }
+    const std::string path = dropped && !run_folders ? last_run_path_here() : run_path;
+    if (path.empty()) {
+        say("carblast: %s; the game before the dropped level is not kept",
+            no_state_folder_reason());
+        return;
+    }
     std::string reason;
-    if (!store_run(run_path, recorder_text(recorder), run_folders, reason)) {
-        say("carblast: %s: the run is not kept: %s", run_path.c_str(), reason.c_str());
+    if (!store_run(path, recorder_text(recorder), dropped || run_folders, reason)) {
+        say("carblast: %s: the run is not kept: %s", path.c_str(), reason.c_str());
     }
 }
 

@@ -98,9 +98,11 @@ TEST(RunStore, ARunIsWrittenWholeAndItsFoldersMadePrivate) {
 #endif
     ASSERT_TRUE(store_run(path.string(), "second", true, reason)) << reason;
     EXPECT_EQ(read_all(path), "second");
+    // The one before it moved down the history; no temporary file is left.
+    EXPECT_EQ(read_all(path.parent_path() / "last-1.run"), "first");
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(path.parent_path()),
                             std::filesystem::directory_iterator()),
-              1);
+              2);
 
     // A folder that cannot be made, or a missing one not to be made: a
     // reason, and nothing written.
@@ -115,6 +117,25 @@ TEST(RunStore, ARunIsWrittenWholeAndItsFoldersMadePrivate) {
     EXPECT_FALSE(store_run((dir.path() / "none" / "x.run").string(), "run", false, reason));
     EXPECT_FALSE(reason.empty());
     EXPECT_FALSE(std::filesystem::exists(dir.path() / "none"));
+}
+
+// The state folder keeps the last runs: each new one is last.run, the one
+// before it last-1.run, down to last-4.run; the oldest goes.
+TEST(RunStore, TheLastFiveRunsAreKeptNewestFirst) {
+    const ScratchDir dir;
+    const std::filesystem::path last = dir.path() / "carblast" / "last.run";
+    std::string reason;
+    for (int32_t k = 1; k <= LAST_RUNS_KEPT + 2; ++k) {
+        ASSERT_TRUE(store_run(last.string(), "run " + std::to_string(k), true, reason)) << reason;
+    }
+    EXPECT_EQ(read_all(last), "run 7");
+    for (int32_t k = 1; k < LAST_RUNS_KEPT; ++k) {
+        const auto earlier = last.parent_path() / ("last-" + std::to_string(k) + ".run");
+        EXPECT_EQ(read_all(earlier), "run " + std::to_string(7 - k)) << earlier;
+    }
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(last.parent_path()),
+                            std::filesystem::directory_iterator()),
+              LAST_RUNS_KEPT);
 }
 
 #ifndef _WIN32

@@ -24,6 +24,8 @@ struct GameState {
     SpriteSet car_sprites;
     SpriteSet wall_sprites;  // Kept: loaded and never drawn
     SpriteSet projectile_sprites;
+    // Where a game that a dropped level ends goes: StartOptions::keep_run.
+    void (*keep_run)(const RunRecorder& recorder, bool dropped) = nullptr;
 };
 
 // What a game starts from: where start_up takes the level from, what it
@@ -43,11 +45,14 @@ struct StartOptions {
     // How those messages name the folder that holds dat/ (--data's DIR);
     // "" for the working directory.
     std::string data_folder;
-    // When set, the game records its run (frame_input.h) and, once Esc has
-    // ended it, hands the finished recording here before the program ends.
-    // The level bytes of the run are level_bytes, so level_from_bytes must
-    // be set. Called on the game's thread; it must not take long.
-    void (*keep_run)(const RunRecorder& recorder) = nullptr;
+    // When set, the game records its run (frame_input.h) and hands each
+    // finished game's recording here: once Esc has ended it, before the
+    // program ends (`dropped` false), and when a level dropped onto the
+    // window ends the game being played (`dropped` true; recording goes on
+    // with the new game). The level bytes of the first run are level_bytes,
+    // so level_from_bytes must be set. Called on the game's thread; it must
+    // not take long.
+    void (*keep_run)(const RunRecorder& recorder, bool dropped) = nullptr;
 };
 
 // For a game whose run is recorded, so that the run keeps the very bytes the
@@ -73,7 +78,8 @@ void reset_program_state();
 // sets the start values. No result is looked at: start-up always goes on.
 void start_up(GameState& game, const StartOptions& options = StartOptions{});
 
-// A level dropped onto the window: the game starts over on it, as at
+// A level dropped onto the window: the game being recorded is over and
+// handed to game.keep_run; the game starts over on the level, as at
 // start-up (the level read from the bytes by the game's reader, score 0,
 // the car and the projectile at their start values, the plan at the clock's
 // reading, the event record 0); the font and the sprites stay as loaded.

@@ -273,7 +273,8 @@ bool names_collection_level(const char* argument) {
     return is_level_short_name(argument) && !name_is_taken(argument);
 }
 
-bool level_from_collection(const char* name, NamedLevel& level, std::string& sentence) {
+bool level_from_collection(const char* name, NamedLevel& level, std::string& sentence,
+                           std::string* file) {
     level = NamedLevel{};
     LevelCollection collection;
     if (!load_level_collection(collection, sentence)) {
@@ -292,5 +293,8 @@ bool level_from_collection(const char* name, NamedLevel& level, std::string& sen
         return false;
     }
     level.title = found->title;
+    if (file != nullptr) {
+        *file = found->file;
+    }
     return true;
 }

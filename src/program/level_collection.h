@@ -77,5 +77,7 @@ bool names_collection_level(const char* argument);
 // data folder) as level_from_file does, titled by its title. False with one
 // sentence for the player: no such level ("NAME: no such file, and no level
 // of the collection has that name (carblast --levels lists them)"), a
-// manifest that cannot be read, or a level file that cannot be read.
-bool level_from_collection(const char* name, NamedLevel& level, std::string& sentence);
+// manifest that cannot be read, or a level file that cannot be read. `file`,
+// when not null, gets the level file's path below the data folder.
+bool level_from_collection(const char* name, NamedLevel& level, std::string& sentence,
+                           std::string* file = nullptr);

@@ -5,6 +5,7 @@
 #include "game/frame_input.h"
 #include "platform/level_drop.h"
 #include "platform/program.h"
+#include "program/messages.h"
 
 namespace {
 
@@ -106,7 +107,7 @@ void ended(const std::string& difference) {
     outcome = difference.empty() ? "the run ended as recorded"
                                  : "the run did not end as recorded: " + difference;
     if (!outcome_said) {
-        std::fprintf(stderr, "carblast: %s\n", outcome.c_str());
+        say("carblast: %s", outcome.c_str());
         outcome_said = true;
     }
     show();

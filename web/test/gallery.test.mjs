@@ -64,6 +64,13 @@ async function showsLevel(page, name) {
   assert.equal(differs, -1, `${name}: cell (${differs % MAP_W}, ${Math.floor(differs / MAP_W)}) is not what its picture shows`);
 }
 
+// Esc held until the game has ended: it reads the keys once a frame.
+async function endWithEsc(page) {
+  await page.keyboard.down('Escape');
+  await page.waitForFunction(() => Module.ended, null, { polling: 5, timeout: 10_000 });
+  await page.keyboard.up('Escape');
+}
+
 // The numbers of a level file, as the workshop's grid holds them.
 const levelNumbers = (level) => readFileSync(path.join(ROOT, level.file), 'utf8')
   .split(/[,\n]/).filter((n) => n !== '').map(Number);
@@ -118,7 +125,7 @@ test('by keyboard: Play opens the game on that level and names it; Next level pl
     assert.equal(await page.textContent('#level-title'), `${second.title}, by ${second.author}`);
     assert.equal(await page.title(), `${second.title} — carblast`);
 
-    await page.keyboard.press('Escape');
+    await endWithEsc(page);
     const next = page.getByRole('button', { name: `Next level: ${levels[2].title}` });
     await next.focus();
     await Promise.all([page.waitForURL(new RegExp(`level=${levels[2].name}$`)), page.keyboard.press('Enter')]);
@@ -127,7 +134,7 @@ test('by keyboard: Play opens the game on that level and names it; Next level pl
     const last = levels[levels.length - 1];
     await page.goto(`${pages.base}carblast.html?level=${last.name}`);
     await showsLevel(page, last.name);
-    await page.keyboard.press('Escape');
+    await endWithEsc(page);
     await page.getByRole('button', { name: `Next level: ${first.title}` }).waitFor({ timeout: 10_000 });
     assert.deepEqual(problems, []);
   } finally {

@@ -10,14 +10,16 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <optional>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "data/level_map.h"
-#include "program/command_line.h"
 #include "game_screen.h"
+#include "program/command_line.h"
+#include "program/level_collection.h"
 #include "x_harness.h"
 
 namespace {
@@ -104,10 +106,10 @@ class Wine : public ::testing::Test {
     }
 
     // Plays the game that `argv` starts: the level shows cell for cell, Up
-    // moves the car, a shot released at a wall changes the score, and Esc
-    // ends it with exit code 0.
+    // moves the car, a shot released at a wall changes the score (unless
+    // `drive` is false), and Esc ends it with exit code 0.
     void play(const std::vector<std::string>& argv, const std::string& cwd,
-              const std::string& level_file) {
+              const std::string& level_file, bool drive = true) {
         load_level_map(level_file.c_str());
         ASSERT_TRUE(xh::spawn(session, game, argv, cwd));
         window = xh::find_window(session, "carblast", WINE_TIMEOUT_MS, &game);
@@ -132,7 +134,20 @@ class Wine : public ::testing::Test {
             }
         }
         EXPECT_EQ(wrong, 0) << "cells that differ from the level file";
+        if (drive) {
+            drive_and_shoot(status);
+        }
+        ASSERT_TRUE(xh::xdotool(session, {"keydown", "Escape"}));
+        ASSERT_TRUE(xh::wait_exit(game, WINE_TIMEOUT_MS)) << xh::output_of(game);
+        xh::xdotool(session, {"keyup", "Escape"});
+        EXPECT_TRUE(WIFEXITED(game.status) && WEXITSTATUS(game.status) == 0)
+            << "status " << game.status << "\n"
+            << xh::output_of(game);
+    }
 
+    // Up moves the car east, and a shot released at the wall ahead changes
+    // the score.
+    void drive_and_shoot(std::optional<StatusLine> status) {
         // Turn to face east, then Up drives the car: the status line follows.
         const Clock::time_point deadline = Clock::now() + std::chrono::seconds(60);
         while (status && status->direction != 3 && Clock::now() < deadline) {
@@ -159,13 +174,6 @@ class Wine : public ::testing::Test {
             }
         }
         EXPECT_TRUE(changed) << "the score did not change after a shot at a wall";
-
-        ASSERT_TRUE(xh::xdotool(session, {"keydown", "Escape"}));
-        ASSERT_TRUE(xh::wait_exit(game, WINE_TIMEOUT_MS)) << xh::output_of(game);
-        xh::xdotool(session, {"keyup", "Escape"});
-        EXPECT_TRUE(WIFEXITED(game.status) && WEXITSTATUS(game.status) == 0)
-            << "status " << game.status << "\n"
-            << xh::output_of(game);
     }
 
     template <typename Wanted>
@@ -261,6 +269,16 @@ TEST_F(Wine, LevelOnTheCommandLinePlays) {
     play({WINE_RUN, programs + "/carblast.exe", name}, elsewhere, elsewhere + "/" + name);
 }
 
+// A level of the collection by its short name, from a folder without data:
+// the game finds the collection beside itself and plays that level.
+TEST_F(Wine, CollectionLevelByItsNamePlays) {
+    const std::string programs = unzip();
+    const std::string elsewhere = dir + "/elsewhere";
+    fs::create_directory(elsewhere);
+    play({WINE_RUN, programs + "/carblast.exe", "maze"}, elsewhere, programs + "/levels/maze.dat",
+         false);
+}
+
 // The game is a GUI program, yet what it says before a window opens reaches
 // the console or pipe it was started from, with its exit codes: --help, and
 // the one sentence for a LEVEL it cannot use.
@@ -276,6 +294,16 @@ TEST_F(Wine, GameSpeaksToTheConsoleItWasStartedFrom) {
     const Ran missing = run_in(session, {WINE_RUN, programs + "/carblast.exe", "missing.dat"}, dir);
     EXPECT_EQ(missing.exit_code, EXIT_BAD_LEVEL);
     EXPECT_EQ(without_cr(missing.output), "carblast: missing.dat: no such file\n");
+    // The collection beside the exe, listed as on Linux.
+    LevelCollection collection;
+    std::string sentence;
+    std::ifstream manifest(CARBLAST_SOURCE_DIR "/levels/levels.txt", std::ios::binary);
+    const std::string bytes{std::istreambuf_iterator<char>(manifest), {}};
+    ASSERT_TRUE(read_level_collection(bytes, COLLECTION_MANIFEST, collection, sentence))
+        << sentence;
+    const Ran levels = run_in(session, {WINE_RUN, programs + "/carblast.exe", "--levels"}, dir);
+    EXPECT_EQ(levels.exit_code, 0);
+    EXPECT_EQ(without_cr(levels.output), collection_listing(collection));
 }
 
 // The Windows tools say exactly what the Linux ones say, and end with the

@@ -223,7 +223,9 @@ bool read_level_collection(std::string_view bytes, std::string_view source,
             fault = add_level(line, number, collection);
         }
         if (!fault.empty()) {
-            sentence = file + ":" + std::to_string(number) + ": " + fault;
+            sentence = file;
+            sentence += ":" + std::to_string(number) + ": ";
+            sentence += fault;
             collection = LevelCollection{};
             return false;
         }

@@ -6,15 +6,16 @@
 const VERSION = '@CARBLAST_WEB_VERSION@';
 const CACHE = `carblast-${VERSION}`;
 
-// What the game needs to start, then what the level workshop adds when that
-// part is built (missing files are left out, not an error): web/files.json,
-// written in here by the build.
+// What the game needs to start, then what the level workshop and the gallery
+// add (missing files are left out, not an error): web/files.json, written in
+// here by the build.
 const FILES = JSON.parse('@CARBLAST_WEB_FILES@');
+const GAME = [...FILES.game.built, ...FILES.game.copied];
 // The gallery and the collection of levels (its manifest, and each level's
-// file, demo run and picture, as the build named them) come with the game.
+// file, demo run and picture, as the build named them) are kept as the
+// workshop's are: the game starts offline without them.
 const COLLECTION = JSON.parse('@CARBLAST_WEB_COLLECTION@');
-const GAME = [...FILES.game.built, ...FILES.game.copied, ...FILES.gallery.copied, ...COLLECTION];
-const EXTRAS = [...FILES.workshop.built, ...FILES.workshop.copied];
+const EXTRAS = [...FILES.workshop.built, ...FILES.workshop.copied, ...FILES.gallery.copied, ...COLLECTION];
 const KNOWN = new Set([...GAME, ...EXTRAS]);
 const PAGE = FILES.page;
 
@@ -43,7 +44,8 @@ self.addEventListener('activate', (event) => {
 
 // The game's own files come from the cache, as this build made them. The
 // workshop's files are built apart from the game, so they come from the
-// network while there is one and from the cache without. Anything else is
+// network while there is one and from the cache without, as do the
+// gallery's and the collection's. Anything else is
 // left to the network. The folder itself is the page.
 self.addEventListener('fetch', (event) => {
   const url = new URL(event.request.url);

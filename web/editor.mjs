@@ -93,17 +93,19 @@ function load(bytes, fromOutside) {
 // A level from elsewhere (a link, a file) opens as a new level: the player's
 // own stays among the earlier levels, and Undo brings it back too. One that
 // came from elsewhere itself and was not changed is kept as such, after the
-// player's own. True when the level before is kept, false when the browser
-// could not, null when the grid stays the same.
+// player's own. The sentence that says where the level before is now ('' when
+// the grid stays the same).
 function openNew(bytes, note) {
   const grid = checker.readLevel(bytes);
-  let kept = null;
+  let where = '';
   if (grid.some((v, k) => v !== doc.grid[k])) {
     const arrived = doc.sourceBytes !== null;
-    kept = keeper.remember(levelText(), arrived ? 'a level you opened and left unchanged' : note, arrived ? 'arrived' : 'own');
+    where = keeper.remember(levelText(), arrived ? 'a level you opened and left unchanged' : note, arrived ? 'arrived' : 'own')
+      ? ' Your previous level is under Earlier levels, and Undo brings it back.'
+      : ' This browser could not keep your previous level under Earlier levels: Undo brings it back, and Save then keeps it in a file.';
   }
   load(bytes, true);
-  return kept;
+  return where;
 }
 
 function openKept(text) {
@@ -140,10 +142,8 @@ function showCell([x, y], spoken) {
 
 async function openLink(payload, how) {
   try {
-    const kept = openNew(await LevelLink.decode(payload), 'your level before a level link opened');
-    const before = { true: ' Your previous level is under Earlier levels, and Undo brings it back.',
-      false: ' This browser could not keep your previous level under Earlier levels: Undo brings it back, and Save then keeps it in a file.' }[kept] ?? '';
-    say(`${how}: the grid shows what the game reads from it.${before}`);
+    const where = openNew(await LevelLink.decode(payload), 'your level before a level link opened');
+    say(`${how}: the grid shows what the game reads from it.${where}`);
   } catch (error) {
     say(error.message + ' Your level is shown as it was.', true);
   }
@@ -196,8 +196,8 @@ async function openFile(file) {
     say(`“${file.name}” is larger than 1 MiB, far more than any level, so it is not opened.`, true);
     return;
   }
-  openNew(new Uint8Array(await file.arrayBuffer()), 'your level before a file opened');
-  say(`Opened “${file.name}”: the grid shows what the game reads from it.`);
+  const where = openNew(new Uint8Array(await file.arrayBuffer()), 'your level before a file opened');
+  say(`Opened “${file.name}”: the grid shows what the game reads from it.${where}`);
 }
 
 function save() {

@@ -98,26 +98,48 @@ function remember(text, note, kind = 'own', from = null) {
   return write(list.filter((e) => e.kind !== 'arrived' || arrived.indexOf(e) < ARRIVED_MAX)) || failed();
 }
 
-// Keeps text as this tab's level and as the latest one. Another tab's latest
-// level that this would replace goes to the earlier levels first; when it
-// cannot, it stays the latest.
-function keep(text) {
-  try {
-    sessionStorage.setItem(OWN, text);
-    const latest = read(localStorage, LATEST);
-    const owner = read(localStorage, LATEST_TAB);
-    if (latest !== null && owner !== null && owner !== tab && latest !== text &&
-        !remember(latest, 'from another tab', 'tab', owner)) {
-      return false;
-    }
-    localStorage.setItem(LATEST, text);
-    localStorage.setItem(LATEST_TAB, tab);
-    setFailing(false);
-  } catch {
-    return failed();
+// Writes text as this tab's level and as the latest one; false when another
+// tab's latest level that this would replace cannot go to the earlier levels
+// first (it stays the latest). Throws what the storage throws.
+function writeLevel(text) {
+  sessionStorage.setItem(OWN, text);
+  const latest = read(localStorage, LATEST);
+  const owner = read(localStorage, LATEST_TAB);
+  if (latest !== null && owner !== null && owner !== tab && latest !== text &&
+      !remember(latest, 'from another tab', 'tab', owner)) {
+    return false;
   }
-  channel?.postMessage({ kind: 'kept', tab });
+  localStorage.setItem(LATEST, text);
+  localStorage.setItem(LATEST_TAB, tab);
   return true;
+}
+
+// Drops the levels that arrived and were replaced unchanged, to make room for
+// the player's; false when there were none.
+function makeRoom() {
+  const list = recent();
+  const mine = list.filter((e) => e.kind !== 'arrived');
+  return mine.length < list.length && write(mine);
+}
+
+// Keeps text as this tab's level and as the latest one, making room when the
+// storage is full.
+function keep(text) {
+  for (let tries = 2; tries > 0; --tries) {
+    try {
+      if (!writeLevel(text)) {
+        return false;
+      }
+      setFailing(false);
+      channel?.postMessage({ kind: 'kept', tab });
+      return true;
+    } catch {
+      if (tries === 1 || !makeRoom()) {
+        break;
+      }
+    }
+  }
+  return failed();
 }
 
 // otherTab(kind) is called when another workshop tab speaks up;

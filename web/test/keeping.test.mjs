@@ -33,6 +33,20 @@ function fullStorage() {
   };
 }
 
+// Local storage that refuses a write which would take it over
+// window.storageQuota characters (keys and values), as a browser's quota
+// does; no limit until the test sets one.
+function quotaStorage() {
+  const setItem = Storage.prototype.setItem;
+  Storage.prototype.setItem = function (key, value) {
+    const size = Object.entries(this).reduce((n, [k, v]) => n + (k === key ? 0 : k.length + v.length), key.length + value.length);
+    if (this === localStorage && size > (window.storageQuota ?? Infinity)) {
+      throw new DOMException('The quota has been exceeded.', 'QuotaExceededError');
+    }
+    return setItem.call(this, key, value);
+  };
+}
+
 // Resolves once page's grid holds cells.
 const untilCells = (page, cells) =>
   untilTrue(page, async (want) => (await import('./doc.mjs')).cells().every((v, k) => v === want[k]), cells);
@@ -130,6 +144,27 @@ const CASES = [
       // The newest of the other tabs' levels is A's after its last stroke.
       assert.deepEqual(await openEarlier(b, 'from another tab'), await workshopCells(a));
       assert.deepEqual(await openEarlier(a, 'your level before a level link opened'), own, 'the own level opens');
+    },
+  },
+  {
+    name: 'storage too full for the next stroke: the levels that came from links give way to the player\'s',
+    init: quotaStorage,
+    run: async ({ page }) => {
+      const own = await paintOwn(page);
+      for (let k = 0; k < 9; ++k) {
+        await arrive(page, withCell(own, 10 + k, 10, 14));
+      }
+      await page.evaluate(() => {
+        window.storageQuota = Object.entries(localStorage).reduce((n, [k, v]) => n + k.length + v.length, 0) - 1000;
+      });
+      await stroke(page, 20, 40);
+      assert.doesNotMatch(await message(page), /cannot keep/);
+      await untilListed(page, ['your level before a level link opened']);
+      const painted = await workshopCells(page);
+      await page.reload();
+      await page.waitForFunction(() => document.body.dataset.ready === 'true');
+      assert.deepEqual(await workshopCells(page), painted, 'the stroke is kept');
+      assert.deepEqual(await openEarlier(page, 'your level'), own, 'the own level opens');
     },
   },
   {

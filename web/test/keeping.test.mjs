@@ -138,6 +138,10 @@ const CASES = [
         await stroke(b, 20 + k, 45);
       }
       await untilShared(b, a);
+      // What A lists after a reload is what is kept; B's list follows A's
+      // writes as they come.
+      await a.reload();
+      await a.waitForFunction(() => document.body.dataset.ready === 'true');
       for (const tab of [a, b]) {
         await untilListed(tab, ['from another tab', 'from another tab', 'your level before a level link opened']);
       }

@@ -22,17 +22,21 @@ const canvas = $('grid');
 let checker = null;
 let render = () => {};
 
+const NOT_KEPT = 'This browser cannot keep your level (its storage is full or turned off): use Save to keep it in a file.';
+
+// Says text; while the browser keeps nothing, every sentence says so too.
 function say(text, refused = false) {
-  $('message').textContent = text;
-  $('message').classList.toggle('refused', refused);
+  const notKept = keeper.failing();
+  $('message').textContent = notKept ? `${text} ${NOT_KEPT}`.trim() : text;
+  $('message').classList.toggle('refused', refused || notKept);
 }
 
 const keeper = createKeeper({
   otherTab: () => {
     $('tabs-note').hidden = false;
   },
-  cannotKeep: () => say('This browser cannot keep your level (its storage is full or turned off): ' +
-    'use Save to keep it in a file.', true),
+  keepingChanged: (failing) => say(failing ? '' : 'This browser keeps your level again.'),
+  listChanged: () => showRecent(keeper.recent(), openKept),
 });
 
 const levelText = () => checker.levelText(doc.grid);
@@ -87,14 +91,21 @@ function load(bytes, fromOutside) {
 }
 
 // A level from elsewhere (a link, a file) opens as a new level: the player's
-// own stays among the earlier levels, and Undo brings it back too.
+// own stays among the earlier levels, and Undo brings it back too. One that
+// came from elsewhere itself and was not changed is kept as such, after the
+// player's own. The sentence that says where the level before is now ('' when
+// the grid stays the same).
 function openNew(bytes, note) {
   const grid = checker.readLevel(bytes);
+  let where = '';
   if (grid.some((v, k) => v !== doc.grid[k])) {
-    keeper.remember(levelText(), note);
-    showRecent(keeper.recent(), openKept);
+    const arrived = doc.sourceBytes !== null;
+    where = keeper.remember(levelText(), arrived ? 'a level you opened and left unchanged' : note, arrived ? 'arrived' : 'own')
+      ? ' Your previous level is under Earlier levels, and Undo brings it back.'
+      : ' This browser could not keep your previous level under Earlier levels: Undo brings it back, and Save then keeps it in a file.';
   }
   load(bytes, true);
+  return where;
 }
 
 function openKept(text) {
@@ -131,8 +142,8 @@ function showCell([x, y], spoken) {
 
 async function openLink(payload, how) {
   try {
-    openNew(await LevelLink.decode(payload), 'your level before a level link opened');
-    say(`${how}: the grid shows what the game reads from it. Your previous level is under Earlier levels, and Undo brings it back.`);
+    const where = openNew(await LevelLink.decode(payload), 'your level before a level link opened');
+    say(`${how}: the grid shows what the game reads from it.${where}`);
   } catch (error) {
     say(error.message + ' Your level is shown as it was.', true);
   }
@@ -185,8 +196,8 @@ async function openFile(file) {
     say(`“${file.name}” is larger than 1 MiB, far more than any level, so it is not opened.`, true);
     return;
   }
-  openNew(new Uint8Array(await file.arrayBuffer()), 'your level before a file opened');
-  say(`Opened “${file.name}”: the grid shows what the game reads from it.`);
+  const where = openNew(new Uint8Array(await file.arrayBuffer()), 'your level before a file opened');
+  say(`Opened “${file.name}”: the grid shows what the game reads from it.${where}`);
 }
 
 function save() {

@@ -86,7 +86,7 @@ test-web: web web-deps
 	cmake --build --preset dev --target carblast-check carblast-replay
 	cd web && node --test test/level-link.test.mjs test/fit.test.mjs test/shapes.test.mjs
 	cd web && node --test test/window.test.mjs test/keys.test.mjs test/loading.test.mjs test/controls.test.mjs \
-	  test/editor-paint.test.mjs test/editor-files.test.mjs test/editor-links.test.mjs test/workshop.test.mjs \
+	  test/editor-paint.test.mjs test/editor-files.test.mjs test/editor-links.test.mjs test/workshop.test.mjs test/keeping.test.mjs \
 	  test/game-page.test.mjs test/runs.test.mjs
 	cd web && node --test test/serve.test.mjs test/serve-host.test.mjs
 

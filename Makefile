@@ -145,8 +145,10 @@ fuzz:
 	cmake --build --preset fuzz
 	fuzz/run $(FUZZ_SECONDS)
 
-# ESLint over web/ (web/eslint.config.mjs: errors fail, size warnings are
-# listed) and clang-tidy (.clang-tidy) over the C++ sources: those of the dev
+# The layers' include check (scripts/check-layers: an include that crosses
+# the layers the wrong way, by file and line), ESLint over web/
+# (web/eslint.config.mjs; oversize files and functions are errors too) and
+# clang-tidy (.clang-tidy) over the C++ sources: those of the dev
 # build and the browser backend and checker with the web build's compile
 # commands (the web build is made first: the checker includes a header it
 # generates). scripts/lint-db merges both
@@ -156,6 +158,7 @@ fuzz:
 EMSCRIPTEN_SYSROOT ?= /usr/share/emscripten/cache/sysroot
 lint: web web-deps
 	scripts/install-deps web
+	scripts/check-layers
 	cd web && npx eslint .
 	cmake --preset dev > /dev/null
 	cmake --preset web > /dev/null

@@ -3,6 +3,7 @@
 #include <array>
 
 #include "data/digit_font.h"
+#include "display/digits.h"
 #include "data/number_list.h"
 #include "display/canvas.h"
 #include "fuzz_check.h"

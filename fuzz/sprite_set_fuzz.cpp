@@ -5,6 +5,7 @@
 #include "data/direction.h"
 #include "data/number_list.h"
 #include "data/sprite_set.h"
+#include "display/sprites.h"
 #include "display/canvas.h"
 #include "fuzz_check.h"
 

@@ -15,7 +15,7 @@
 #include "data/direction.h"
 #include "data/sprite_set.h"
 #include "display/png_file.h"
-#include "platform/vga_palette.h"
+#include "platform/shared/vga_palette.h"
 
 int main(int argc, char** argv) {
     if (argc != 4) {

@@ -22,8 +22,3 @@ NumberFileStatus load_digit_font(const char* path);
 // The 250 reads of load_digit_font into font, from a reader opened by the
 // caller; the reader stays open.
 void read_digit_font(DigitFont& font, NumberListReader& reader);
-
-// Draws text with its first glyph's top-left corner at canvas cell (x, y),
-// one glyph per character, side by side; characters other than 0..9 draw
-// glyph 0.
-void draw_digits(int32_t x, int32_t y, const char* text);

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "data/byte_view.h"
+#include "platform/shared/byte_view.h"
 #include "data/number_list.h"
 
 std::string level_file_text(const LevelMap& level) {

@@ -7,27 +7,9 @@
 #include <cstring>
 #include <string_view>
 
-#ifndef _WIN32
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-#else
-#include <fcntl.h>
-#include <io.h>
-#include <windows.h>
-
-#include <string>
-
-#include "platform/win32_text.h"
-#endif
+#include "platform/files.h"
 
 namespace {
-
-#ifdef _WIN32
-constexpr char PATH_SEPARATOR = '\\';
-#else
-constexpr char PATH_SEPARATOR = '/';
-#endif
 
 // Longest path open accepts; a longer one fails like a missing file.
 constexpr size_t PATH_MAX_CHARS = 4096;
@@ -53,129 +35,21 @@ void step(int32_t& counter) {
     }
 }
 
-#ifndef _WIN32
-bool is_regular(const struct stat& status) {
-    return S_ISREG(status.st_mode);
+// What a name that is no regular file is, for the message.
+const char* not_regular_phrase(FileKind kind) {
+    switch (kind) {
+        case FILE_KIND_FOLDER:
+            return "a directory, not a regular file";
+        case FILE_KIND_FIFO:
+            return "a FIFO, not a regular file";
+        case FILE_KIND_DEVICE:
+            return "a device, not a regular file";
+        case FILE_KIND_SOCKET:
+            return "a socket, not a regular file";
+        default:
+            return "not a regular file";
+    }
 }
-
-// What a file that is no regular file is, for the message.
-const char* kind_of(const struct stat& status) {
-    if (S_ISDIR(status.st_mode)) {
-        return "a directory, not a regular file";
-    }
-    if (S_ISFIFO(status.st_mode)) {
-        return "a FIFO, not a regular file";
-    }
-    if (S_ISCHR(status.st_mode) || S_ISBLK(status.st_mode)) {
-        return "a device, not a regular file";
-    }
-    if (S_ISSOCK(status.st_mode)) {
-        return "a socket, not a regular file";
-    }
-    return "not a regular file";
-}
-
-// Departure: only regular files are data. Opens a regular file for reading, or gives nullptr with
-// `failure` set. O_NONBLOCK keeps a FIFO without a writer (or a device) from blocking the open; the
-// stat before it keeps devices from being opened at all, and the fstat after it makes sure the file
-// opened is the one judged.
-std::FILE* open_regular(const char* path, NumberOpenFailure& failure, int& error,
-                        const char*& what) {
-    struct stat status {};
-    if (stat(path, &status) != 0) {
-        failure = NUMBER_OPEN_SYSTEM;
-        error = errno;
-        return nullptr;
-    }
-    if (!is_regular(status)) {
-        failure = NUMBER_OPEN_NOT_REGULAR;
-        what = kind_of(status);
-        return nullptr;
-    }
-    const int fd = ::open(path, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-    if (fd < 0) {
-        failure = NUMBER_OPEN_SYSTEM;
-        error = errno;
-        return nullptr;
-    }
-    if (fstat(fd, &status) != 0 || !is_regular(status)) {
-        failure = NUMBER_OPEN_NOT_REGULAR;
-        what = kind_of(status);
-        ::close(fd);
-        return nullptr;
-    }
-    // A regular file never blocks; clearing the flag only keeps the stream
-    // ordinary. Reading works either way, so a failure here is no failure.
-    const int flags = fcntl(fd, F_GETFL);
-    if (flags >= 0) {
-        fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
-    }
-    std::FILE* file = fdopen(fd, "rb");
-    if (file == nullptr) {
-        failure = NUMBER_OPEN_SYSTEM;
-        error = errno;
-        ::close(fd);
-    }
-    return file;
-}
-#else
-// Departure: only files on a disk are data. The name is judged before it is opened (opening a
-// device such as CON would wait for the keyboard), and what was opened is judged again.
-std::FILE* open_regular(const char* path, NumberOpenFailure& failure, int& error,
-                        const char*& what) {
-    std::wstring wide;
-    if (!widen_utf8(path, wide) || wide.empty()) {
-        failure = NUMBER_OPEN_SYSTEM;
-        error = ENOENT;
-        return nullptr;
-    }
-    const auto system_failure = [&](DWORD code) {
-        failure = NUMBER_OPEN_SYSTEM;
-        error = code == ERROR_FILE_NOT_FOUND || code == ERROR_PATH_NOT_FOUND     ? ENOENT
-                : code == ERROR_ACCESS_DENIED || code == ERROR_SHARING_VIOLATION ? EACCES
-                                                                                 : EIO;
-    };
-    const DWORD attributes = GetFileAttributesW(wide.c_str());
-    if (attributes == INVALID_FILE_ATTRIBUTES) {
-        system_failure(GetLastError());
-        return nullptr;
-    }
-    if ((attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
-        failure = NUMBER_OPEN_NOT_REGULAR;
-        what = "a directory, not a regular file";
-        return nullptr;
-    }
-    HANDLE handle = CreateFileW(wide.c_str(), GENERIC_READ,
-                                FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                                OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (handle == INVALID_HANDLE_VALUE) {
-        system_failure(GetLastError());
-        return nullptr;
-    }
-    if (GetFileType(handle) != FILE_TYPE_DISK) {
-        CloseHandle(handle);
-        failure = NUMBER_OPEN_NOT_REGULAR;
-        what = "a device, not a regular file";
-        return nullptr;
-    }
-    // Binary mode: line breaks are the reader's business, and no byte (26
-    // included) ends the file early.
-    const int fd = _open_osfhandle(reinterpret_cast<intptr_t>(handle), _O_RDONLY | _O_BINARY);
-    if (fd < 0) {
-        CloseHandle(handle);
-        failure = NUMBER_OPEN_SYSTEM;
-        error = EIO;
-        return nullptr;
-    }
-    std::FILE* file = _fdopen(fd, "rb");
-    if (file == nullptr) {
-        failure = NUMBER_OPEN_SYSTEM;
-        error = errno;
-        _close(fd);
-    }
-    return file;
-}
-#endif
 
 bool is_digit(char c) {
     return c >= '0' && c <= '9';
@@ -452,10 +326,18 @@ bool NumberListReader::open(const char* path) {
     for (size_t k = 0; k < length; ++k) {
         native[k] = path[k] == '\\' || path[k] == '/' ? PATH_SEPARATOR : path[k];
     }
-    // Binary mode (no text conversion): line breaks are the reader's
-    // business, and no byte (26 included) ends the file early.
-    file = open_regular(native.data(), failure, open_errno, not_regular);
+    // Departure: only regular files are data, and a FIFO or a device
+    // never holds the game up.
+    FileOpenFailure refusal;
+    file = open_regular_file(native.data(), refusal);
     if (file == nullptr) {
+        if (refusal.status == FILE_READ_NOT_REGULAR) {
+            failure = NUMBER_OPEN_NOT_REGULAR;
+            not_regular = not_regular_phrase(refusal.kind);
+        } else {
+            failure = NUMBER_OPEN_SYSTEM;
+            open_errno = refusal.error;
+        }
         return false;
     }
     is_open = true;

@@ -40,9 +40,3 @@ NumberFileStatus load_sprite_set(SpriteSet& set, const char* path);
 // load_sprite_set's reads and derivation, from a reader opened by the caller;
 // the reader stays open.
 void read_sprite_set(SpriteSet& set, NumberListReader& reader);
-
-// Plots frame `frame` of direction `direction` with its top-left corner at
-// canvas cell (x0, y0), through plot_cell. Values 0 and less are transparent;
-// cells beyond the canvas are dropped. Directions outside 1..4 and frames
-// outside 1..2 draw nothing.
-void draw_sprite(const SpriteSet& set, int32_t direction, int32_t frame, int32_t x0, int32_t y0);

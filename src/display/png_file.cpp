@@ -6,7 +6,7 @@
 #include <cstring>
 
 #include "platform/output_file.h"
-#include "platform/vga_palette.h"
+#include "platform/shared/vga_palette.h"
 
 namespace {
 

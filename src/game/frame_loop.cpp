@@ -9,9 +9,11 @@
 
 #include "data/data_paths.h"
 #include "data/digit_font.h"
+#include "display/digits.h"
 #include "data/level_map.h"
 #include "data/number_list.h"
 #include "display/canvas.h"
+#include "display/sprites.h"
 #include "display/status_line.h"
 #include "game/frame_input.h"
 #include "platform/clock.h"
@@ -20,17 +22,15 @@
 #include "platform/level_drop.h"
 #include "platform/program.h"
 
-StartOptions start_options;
-
-bool take_level_for_run(std::string& path, std::string& reason) {
+bool take_level_for_run(StartOptions& options, std::string& path, std::string& reason) {
     path = LEVEL_FILE;
     std::replace(path.begin(), path.end(), '\\', '/');
     std::string bytes;
     const FileReadStatus status =
         read_regular_file(path.c_str(), RUN_MAX_LEVEL_BYTES, bytes, reason);
     if (status == FILE_READ_OK) {
-        start_options.level_from_bytes = true;
-        start_options.level_bytes = std::move(bytes);
+        options.level_from_bytes = true;
+        options.level_bytes = std::move(bytes);
     }
     return status != FILE_READ_TOO_LARGE && status != FILE_READ_FAILED;
 }
@@ -49,14 +49,15 @@ namespace {
 
 // Departure: a data file that cannot be read is said once on stderr, with what the
 // game does without it. Play is as designed: its reads give zeros.
-void report_data_file(const char* path, const NumberFileStatus& status, const char* without_it) {
-    if (!start_options.report_data_files || (status.opened && !status.cut_short)) {
+void report_data_file(const StartOptions& options, const char* path,
+                      const NumberFileStatus& status, const char* without_it) {
+    if (!options.report_data_files || (status.opened && !status.cut_short)) {
         return;
     }
     std::string shown = path;
     std::replace(shown.begin(), shown.end(), '\\', '/');
-    if (!start_options.data_folder.empty()) {
-        shown = start_options.data_folder + "/" + shown;
+    if (!options.data_folder.empty()) {
+        shown = options.data_folder + "/" + shown;
     }
     if (status.opened) {
         std::fprintf(stderr, "carblast: %s: larger than %" PRId64 " MiB; the rest reads as zeros\n",
@@ -68,19 +69,19 @@ void report_data_file(const char* path, const NumberFileStatus& status, const ch
 
 }  // namespace
 
-void start_up(GameState& game) {
+void start_up(GameState& game, const StartOptions& options) {
     open_display();
-    if (start_options.level_from_bytes) {
-        load_level_map_bytes(start_options.level_bytes);
+    if (options.level_from_bytes) {
+        load_level_map_bytes(options.level_bytes);
     } else {
-        report_data_file(LEVEL_FILE, load_level_map(LEVEL_FILE), "the level is empty");
+        report_data_file(options, LEVEL_FILE, load_level_map(LEVEL_FILE), "the level is empty");
     }
-    report_data_file(FONT_FILE, load_digit_font(FONT_FILE), "the score is not drawn");
+    report_data_file(options, FONT_FILE, load_digit_font(FONT_FILE), "the score is not drawn");
     attach_canvas();
-    report_data_file(CAR_FILE, load_sprite_set(game.car_sprites, CAR_FILE), "the car is not drawn");
-    report_data_file(WALL_FILE, load_sprite_set(game.wall_sprites, WALL_FILE),
+    report_data_file(options, CAR_FILE, load_sprite_set(game.car_sprites, CAR_FILE), "the car is not drawn");
+    report_data_file(options, WALL_FILE, load_sprite_set(game.wall_sprites, WALL_FILE),
                      "nothing changes, as the wall sprites are never drawn");
-    report_data_file(PROJECTILE_FILE, load_sprite_set(game.projectile_sprites, PROJECTILE_FILE),
+    report_data_file(options, PROJECTILE_FILE, load_sprite_set(game.projectile_sprites, PROJECTILE_FILE),
                      "shots are not drawn");
     game.projectile = PROJECTILE_START;
     game.car = CAR_START;
@@ -158,20 +159,20 @@ void run_frame_loop(GameState& game) {
     }
 }
 
-void game_main() {
+void game_main(const StartOptions& options) {
     // Static: the state lives for the whole run, and the game thread's stack
     // need not hold its three sprite sets.
     static GameState game;
     static RunRecorder recorder;
-    start_up(game);
-    if (start_options.keep_run != nullptr) {
-        recorder_start(recorder, start_options.level_bytes);
+    start_up(game, options);
+    if (options.keep_run != nullptr) {
+        recorder_start(recorder, options.level_bytes);
     }
     run_frame_loop(game);
     wait_key(WAIT_FOREVER);
-    if (start_options.keep_run != nullptr) {
+    if (options.keep_run != nullptr) {
         recorder_finish(game.car, game.projectile);
-        start_options.keep_run(recorder);
+        options.keep_run(recorder);
     }
     end_program(0);
 }

@@ -26,10 +26,10 @@ struct GameState {
     SpriteSet projectile_sprites;
 };
 
-// Where start_up takes the level from. Program-wide; set before start_up by
-// whoever starts the game (main, from the command line; a replay of a
-// recorded run, from the run) and never changed by the game itself.
-// reset_program_state leaves it alone.
+// What a game starts from: where start_up takes the level from, what it
+// says of the data files and what becomes of the run. Made by whoever
+// starts the game (main, from the command line; a replay of a recorded run,
+// from the run) and handed to start_up; the game never changes it.
 struct StartOptions {
     // false: the level file LEVEL_FILE, as designed. true: level_bytes,
     // read by the same reader exactly as if they were that file's bytes
@@ -50,22 +50,17 @@ struct StartOptions {
     void (*keep_run)(const RunRecorder& recorder) = nullptr;
 };
 
-// Declared, not defined, here: its strings keep it from being constinit
-// with the libraries the project builds with (clang 14 on GCC 12's, and
-// Emscripten 3.1's, std::string cannot be constant-initialised), so its
-// one definition, in frame_loop.cpp, is made before main on one thread.
-extern StartOptions start_options;  // NOLINT(bugprone-dynamic-static-initializers)
-
 // For a game whose run is recorded, so that the run keeps the very bytes the
 // game plays: reads the level file (LEVEL_FILE, at most RUN_MAX_LEVEL_BYTES)
-// as the game would read it and has start_options take it (level_from_bytes
+// as the game would read it and has `options` take it (level_from_bytes
 // and level_bytes). A missing level file, or one that is no regular file, is
 // left to the game, which reads zeros, as from the empty level the run then
-// keeps. Called by the desktop main and the browser backend before the game
-// starts, when start_options hold no level bytes yet. False, with the file's
-// name (with '/' between folders) in `path` and why in `reason`, when the
-// file is too large for a run or cannot be read: the run cannot be kept.
-bool take_level_for_run(std::string& path, std::string& reason);
+// keeps. Called by the desktop main, the browser's and the replay tool
+// before the game starts, when `options` hold no level bytes yet. False,
+// with the file's name (with '/' between folders) in `path` and why in
+// `reason`, when the file is too large for a run or cannot be read: the run
+// cannot be kept.
+bool take_level_for_run(StartOptions& options, std::string& path, std::string& reason);
 
 // Returns the program-wide state (level_map, digit_font, canvas,
 // block_patterns, the framebuffer pointer and score) to the values it has when
@@ -74,10 +69,9 @@ bool take_level_for_run(std::string& path, std::string& reason);
 // the backend.
 void reset_program_state();
 
-// Opens the screen, loads every data file (the level as start_options say)
-// and sets the start values. No result is looked at: start-up always goes
-// on.
-void start_up(GameState& game);
+// Opens the screen, loads every data file (the level as `options` say) and
+// sets the start values. No result is looked at: start-up always goes on.
+void start_up(GameState& game, const StartOptions& options = StartOptions{});
 
 // A level dropped onto the window: the game starts over on it, as at
 // start-up (the level read from the bytes by the game's reader, score 0,
@@ -97,6 +91,8 @@ bool frame_loop_iteration(GameState& game);
 // Iterations until Esc.
 void run_frame_loop(GameState& game);
 
-// The entry procedure: start-up, the frame loop, the wait for a typed key
-// (the Esc press is one) and the end of the program with exit code 0.
-[[noreturn]] void game_main();
+// The entry procedure: start-up from `options`, the frame loop, the wait for
+// a typed key (the Esc press is one), the run handed to options.keep_run
+// when set, and the end of the program with exit code 0. `options` must
+// stay in place until then.
+[[noreturn]] void game_main(const StartOptions& options);

@@ -1,6 +1,7 @@
 #include "game/projectile.h"
 
 #include "data/direction.h"
+#include "display/sprites.h"
 #include "game/frame_input.h"
 
 void handle_event(Projectile& projectile, const Car& car, InputEvent& event) {

@@ -1,14 +1,31 @@
-// File service: reading a file that a person named (on a command line, in a
-// drop) whole and bounded, refusing what is not an ordinary file.
+// File service: opening and reading a file whole and bounded, refusing what
+// is not an ordinary file, by one set of rules for the game's data, the
+// levels and runs a person names and the tools alike: only regular files
+// (a folder, a device, a FIFO or a socket is no data, and some would never
+// end or would block the opening), never waiting for a FIFO's writer or a
+// device, never reading past the caller's limit.
 //
-// Not for the game's data loaders, which read through the number-list
-// reader and treat every failure as zeros. Implemented once per operating
-// system (files_posix.cpp); no backend is involved.
+// open_regular_file is implemented once per operating system
+// (platform/posix, platform/windows); the readers over it once
+// (platform/shared/files.cpp). No backend is involved.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <string>
+#include <string_view>
+
+// The characters that end a folder's name in a path: on Windows a
+// backslash too, and the colon of a drive ("C:level.dat"); elsewhere a
+// backslash is part of a name. PATH_SEPARATOR is the one this system writes.
+#ifdef _WIN32
+inline constexpr std::string_view PATH_SEPARATORS = "/\\:";
+inline constexpr char PATH_SEPARATOR = '\\';
+#else
+inline constexpr std::string_view PATH_SEPARATORS = "/";
+inline constexpr char PATH_SEPARATOR = '/';
+#endif
 
 enum FileReadStatus : int32_t {
     FILE_READ_OK,
@@ -18,6 +35,35 @@ enum FileReadStatus : int32_t {
     FILE_READ_FAILED,       // could not be opened or read for another reason
 };
 
+// What a name that is no regular file turned out to be.
+enum FileKind : int32_t {
+    FILE_KIND_REGULAR,
+    FILE_KIND_FOLDER,
+    FILE_KIND_FIFO,
+    FILE_KIND_DEVICE,
+    FILE_KIND_SOCKET,
+    FILE_KIND_OTHER,
+};
+
+// Why open_regular_file gave no file. `status` is FILE_READ_MISSING,
+// FILE_READ_NOT_REGULAR (then `kind` says what it is) or FILE_READ_FAILED;
+// `error` is the errno value closest to the system's reason (ENOENT for a
+// missing file), `words` the system's own words for it.
+struct FileOpenFailure {
+    FileReadStatus status = FILE_READ_OK;
+    FileKind kind = FILE_KIND_REGULAR;
+    int error = 0;
+    std::string words;
+};
+
+// Opens the regular file at `path` (UTF-8) for reading in binary mode (no
+// byte is translated, none ends the file early). The name is judged before
+// it is opened (a device is never opened; on Windows neither is a reserved
+// device name such as CON), the open never blocks, and what was opened is
+// judged again. nullptr, with `failure` set, when it is no regular file or
+// cannot be opened. The caller closes the stream. Any thread.
+std::FILE* open_regular_file(const char* path, FileOpenFailure& failure);
+
 // Reads the regular file at `path` (UTF-8) into `bytes`, at most `max_bytes`
 // of it. Never blocks on a FIFO and never reads more than max_bytes + 1
 // bytes, whatever the file claims. On anything but FILE_READ_OK, `bytes` is
@@ -26,6 +72,11 @@ enum FileReadStatus : int32_t {
 // Called by the tools and by the game's command line, on the calling thread.
 FileReadStatus read_regular_file(const char* path, size_t max_bytes, std::string& bytes,
                                  std::string& reason);
+
+// Reads standard input to its end into `bytes`, at most `max_bytes` of it:
+// FILE_READ_OK, FILE_READ_TOO_LARGE when there is more ("larger than 4 MiB"
+// in `reason`), FILE_READ_FAILED with the system's words. The tools' "-".
+FileReadStatus read_standard_input(size_t max_bytes, std::string& bytes, std::string& reason);
 
 // True when something of any kind (a file, a folder, a device, a dangling
 // link) has the name `path` (UTF-8), or when the system cannot tell for

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 // Names the level in the window's title: "carblast — NAME — Esc quits", or
 // "carblast — Esc quits" for "" (the level file). Called by main before
@@ -27,3 +28,16 @@ void change_level_title(const char* name);
 // emptied the event queue, as at start-up. False, with `bytes` untouched,
 // when no level waits.
 bool take_dropped_level(std::string& bytes);
+
+// What the program makes of something dropped onto the window: `dropped`
+// is a file's path (is_file) or a text (UTF-8). True when it holds a level:
+// its bytes in `bytes` and the title's name for it in `title`. False, with
+// one sentence for the player in `sentence`, when it does not. Called on the
+// window's thread, so it must not block (files are read bounded, FIFOs not
+// waited on) and must touch nothing of the game's.
+using DropReader = bool (*)(std::string_view dropped, bool is_file, std::string& bytes,
+                            std::string& title, std::string& sentence);
+
+// Tells the backend how to read drops. Called by main before platform_run;
+// until then, and on backends without a window, drops are not taken.
+void set_drop_reader(DropReader reader);

@@ -1,4 +1,5 @@
 #include "data/digit_font.h"
+#include "display/digits.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,5 @@
 #include "data/sprite_set.h"
+#include "display/sprites.h"
 
 #include <gtest/gtest.h>
 

@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/vga_palette.h"
+#include "platform/shared/vga_palette.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "platform/display.h"
-#include "platform/text_font.h"
+#include "platform/shared/text_font.h"
 #include "platform/text_output.h"
 
 // The character whose glyph the cell at (row, column) shows, counted from 1;

@@ -8,7 +8,7 @@
 
 #include "platform/display.h"
 #include "platform/headless/headless.h"
-#include "platform/text_font.h"
+#include "platform/shared/text_font.h"
 #include "platform/text_output.h"
 #include "screen_reader.h"
 

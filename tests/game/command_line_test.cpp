@@ -1,5 +1,5 @@
 // The game's command line: what each form asks for, and what is wrong.
-#include "game/command_line.h"
+#include "program/command_line.h"
 
 #include <gtest/gtest.h>
 

@@ -180,7 +180,7 @@ TEST_F(FrameLoop, TheEntryProcedureEndsWithExitCodeZeroAfterEsc) {
         {
             headless_reset();
             at(350, HEADLESS_PRESS, KEY_ESC);
-            game_main();
+            game_main(options);
         },
         ::testing::ExitedWithCode(0), "");
 }
@@ -190,7 +190,6 @@ TEST_F(FrameLoop, TheEntryProcedureEndsWithExitCodeZeroAfterEsc) {
 // from the empty level the run keeps), and no run at all when the file is
 // too large for one.
 TEST_F(FrameLoop, TheLevelARunKeepsIsTheLevelFilesOrNone) {
-    const StartOptions before = start_options;
     const std::string level = "1 2 3\n";
     const std::string too_large(RUN_MAX_LEVEL_BYTES + 1, '1');
     enum Kind : int32_t { A_FILE, NOTHING, FOLDER, TOO_LARGE };
@@ -209,18 +208,17 @@ TEST_F(FrameLoop, TheLevelARunKeepsIsTheLevelFilesOrNone) {
             std::ofstream("dat/map/lev1.dat", std::ios::binary)
                 << (c.kind == A_FILE ? level : too_large);
         }
-        start_options = StartOptions{};
+        StartOptions taken;
         std::string path;
         std::string reason;
-        EXPECT_EQ(take_level_for_run(path, reason), c.kept) << c.kind << ": " << reason;
-        EXPECT_EQ(start_options.level_from_bytes, c.from_bytes) << c.kind;
-        EXPECT_EQ(start_options.level_bytes, c.from_bytes ? level : "") << c.kind;
+        EXPECT_EQ(take_level_for_run(taken, path, reason), c.kept) << c.kind << ": " << reason;
+        EXPECT_EQ(taken.level_from_bytes, c.from_bytes) << c.kind;
+        EXPECT_EQ(taken.level_bytes, c.from_bytes ? level : "") << c.kind;
         EXPECT_EQ(path, "dat/map/lev1.dat");
         if (!c.kept) {
             EXPECT_FALSE(reason.empty()) << c.kind;
         }
     }
-    start_options = before;
 }
 
 }  // namespace

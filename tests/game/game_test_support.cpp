@@ -131,7 +131,7 @@ void GameTest::start(const LevelMap& level) {
     // earlier test left its traces there.
     reset_program_state();
     *game = GameState{};
-    start_up(*game);
+    start_up(*game, options);
 }
 
 void GameTest::at(int64_t ms, HeadlessAction action, int32_t code, int64_t stall_ms) {

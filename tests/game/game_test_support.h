@@ -68,7 +68,7 @@ class GameTest : public ::testing::Test {
     void TearDown() override;
 
     // Writes the data files, resets the backend and the program-wide state a
-    // previous test left, and runs start-up.
+    // previous test left, and runs start-up from `options`.
     void start(const LevelMap& level);
 
     // Schedules one input at ms after the start-up clock reading.
@@ -87,4 +87,6 @@ class GameTest : public ::testing::Test {
     std::unique_ptr<ScratchDir> dir;
     std::filesystem::path previous_dir;
     std::unique_ptr<GameState> game = std::make_unique<GameState>();
+    // What start() starts the game from.
+    StartOptions options;
 };

@@ -24,7 +24,7 @@
 #include <thread>
 #include <vector>
 
-#include "data/level_link.h"
+#include "data/link_codec.h"
 #include "data/level_map.h"
 #include "data/number_list.h"
 #include "data/run_file.h"
@@ -32,7 +32,7 @@
 #include "gif_writer.h"
 #include "platform/display.h"
 #include "platform/input.h"
-#include "platform/vga_palette.h"
+#include "platform/shared/vga_palette.h"
 #include "replay_run.h"
 #include "replay_script.h"
 
@@ -764,7 +764,7 @@ TEST_F(RunProgram, ARunThatDoesNotReachItsEndSaysWhichFieldDiffers) {
 TEST_F(RunProgram, ARunLinkReplaysLikeItsFile) {
     const std::string text = record();
     std::string payload;
-    ASSERT_TRUE(level_link_encode(text, payload));
+    ASSERT_TRUE(link_encode(text, payload));
     const std::string link = "https://example.org/carblast.html#run=" + payload;
     dir->write("link.txt", link + "\n");
     const std::string expected = run("--data . --run game.run").out;
@@ -781,7 +781,7 @@ TEST_F(RunProgram, RefusedRunsRunNothingAndExitWithTwo) {
     const std::string text = record();
     // A link that inflates past 1 MiB: zeros compress a thousandfold.
     const std::string bomb =
-        "#run=" + level_link_base64url(raw_deflate(std::string(LEVEL_LINK_MAX_BYTES + 1, '0')));
+        "#run=" + link_base64url(raw_deflate(std::string(LINK_MAX_BYTES + 1, '0')));
     std::string crlf;
     for (const char c : text) {
         crlf += c == '\n' ? std::string("\r\n") : std::string(1, c);

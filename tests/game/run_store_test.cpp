@@ -1,5 +1,5 @@
 // Where the desktop game keeps runs, and how it writes them.
-#include "game/run_store.h"
+#include "program/run_store.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>

@@ -8,7 +8,7 @@
 
 #include "data/digit_font.h"
 #include "data/level_map.h"
-#include "game/data_folder.h"
+#include "program/data_folder.h"
 #include "game_test_support.h"
 #include "platform/clock.h"
 #include "platform/input.h"
@@ -25,19 +25,13 @@ bool none_in_flight(const Projectile& p) {
     return p.x == 0 && p.y == 0 && p.direction == 0 && p.life == 0;
 }
 
-class StartLevel : public GameTest {
-  protected:
-    void TearDown() override {
-        start_options = StartOptions{};
-        GameTest::TearDown();
-    }
-};
+class StartLevel : public GameTest {};
 
 TEST_F(StartLevel, BytesReplaceTheLevelFileAndTheRestComesFromDat) {
     LevelMap given = walled_level();
     level_cell(given, 40, 30) = 9;
-    start_options.level_from_bytes = true;
-    start_options.level_bytes = level_file_text(given);
+    options.level_from_bytes = true;
+    options.level_bytes = level_file_text(given);
     start(filled_level(4));  // dat/map/lev1.dat: all 4, never read
     EXPECT_EQ(level_map.cells, given.cells);
     // The font and the sprites still come from dat/.
@@ -46,7 +40,7 @@ TEST_F(StartLevel, BytesReplaceTheLevelFileAndTheRestComesFromDat) {
 }
 
 TEST_F(StartLevel, EmptyBytesAreAnEmptyLevelAsAnEmptyFileWouldBe) {
-    start_options.level_from_bytes = true;
+    options.level_from_bytes = true;
     start(walled_level());
     for (const int32_t cell : level_map.cells) {
         ASSERT_EQ(cell, 0);
@@ -119,15 +113,15 @@ TEST_F(StartLevel, EachDataFileThatCannotBeReadIsSaidOnce) {
         reset_program_state();
         *game = GameState{};
         ::testing::internal::CaptureStderr();
-        start_up(*game);
+        start_up(*game, options);
         return ::testing::internal::GetCapturedStderr();
     };
     EXPECT_EQ(start_up_stderr(), "");
-    start_options.report_data_files = true;
+    options.report_data_files = true;
     EXPECT_EQ(start_up_stderr(),
               "carblast: dat/font.dat: a directory, not a regular file; the score is not drawn\n"
               "carblast: dat/sprites/proj.dat: no such file; shots are not drawn\n");
-    start_options.data_folder = "/somewhere";
+    options.data_folder = "/somewhere";
     std::filesystem::remove(dir->path() / "dat/map/lev1.dat");
     EXPECT_EQ(start_up_stderr(),
               "carblast: /somewhere/dat/map/lev1.dat: no such file; the level is empty\n"
@@ -135,7 +129,7 @@ TEST_F(StartLevel, EachDataFileThatCannotBeReadIsSaidOnce) {
               "not drawn\n"
               "carblast: /somewhere/dat/sprites/proj.dat: no such file; shots are not drawn\n");
     // A level given as bytes opens no level file, so says nothing of it.
-    start_options.level_from_bytes = true;
+    options.level_from_bytes = true;
     EXPECT_EQ(start_up_stderr().find("lev1.dat"), std::string::npos);
     // Play is as designed: the car is there, the font reads as zeros.
     EXPECT_EQ(game->car_sprites.width, 5U);

@@ -1,5 +1,5 @@
 // The watch keys and the title they show; the window test watches a run.
-#include "game/watch.h"
+#include "program/watch_main.h"
 
 #include <gtest/gtest.h>
 

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/input_state.h"
+#include "platform/shared/input_state.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 // Level links: byte-exact round trips, the forms a link is pasted in, and
 // the links that must be refused without unpacking them whole.
-#include "data/level_link.h"
+#include "data/link_codec.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -74,7 +74,7 @@ std::string base64url(const std::string& bytes) {
 
 std::string encoded(const std::string& bytes) {
     std::string payload;
-    EXPECT_TRUE(level_link_encode(bytes, payload));
+    EXPECT_TRUE(link_encode(bytes, payload));
     return payload;
 }
 
@@ -91,7 +91,7 @@ TEST(LevelLinkTest, RoundTripsAreByteExact) {
         std::string(1, '\0'),
         "1,2,3\r\n\r4\n",
         noise,
-        std::string(LEVEL_LINK_MAX_BYTES, '1'),
+        std::string(LINK_MAX_BYTES, '1'),
     };
     for (const std::string& bytes : cases) {
         std::string back = "junk";
@@ -99,11 +99,11 @@ TEST(LevelLinkTest, RoundTripsAreByteExact) {
         EXPECT_EQ(payload.find_first_not_of(
                       "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789-_"),
                   std::string::npos);
-        ASSERT_EQ(level_link_decode(payload, back), LEVEL_LINK_OK) << bytes.size();
+        ASSERT_EQ(link_decode(payload, back), LINK_OK) << bytes.size();
         EXPECT_TRUE(back == bytes) << bytes.size();
     }
     std::string payload = "x";
-    EXPECT_FALSE(level_link_encode(std::string(LEVEL_LINK_MAX_BYTES + 1, '1'), payload));
+    EXPECT_FALSE(link_encode(std::string(LINK_MAX_BYTES + 1, '1'), payload));
     // The shipped level fits a link that any chat or mail program keeps whole.
     EXPECT_LT(encoded(shipped_level()).size(), 1000U);
 }
@@ -132,27 +132,27 @@ TEST(LevelLinkTest, DamagedAndOversizedLinksAreRefused) {
     const struct {
         const char* name;
         std::string payload;
-        LevelLinkStatus status;
+        LinkStatus status;
     } cases[] = {
-        {"a character outside the alphabet", level + "!", LEVEL_LINK_NOT_BASE64URL},
-        {"standard base64's plus", "ab+c", LEVEL_LINK_NOT_BASE64URL},
-        {"padding", base64url("ab") + "=", LEVEL_LINK_NOT_BASE64URL},
-        {"a length no encoder makes", "abcde", LEVEL_LINK_NOT_BASE64URL},
-        {"low bits left over", "AB", LEVEL_LINK_NOT_BASE64URL},
-        {"empty", "", LEVEL_LINK_NOT_DEFLATE},
-        {"not DEFLATE", base64url("hello, world"), LEVEL_LINK_NOT_DEFLATE},
-        {"cut short", encoded(shipped_level()).substr(0, 400), LEVEL_LINK_NOT_DEFLATE},
-        {"bytes after the stream", base64url(trailing), LEVEL_LINK_NOT_DEFLATE},
+        {"a character outside the alphabet", level + "!", LINK_NOT_BASE64URL},
+        {"standard base64's plus", "ab+c", LINK_NOT_BASE64URL},
+        {"padding", base64url("ab") + "=", LINK_NOT_BASE64URL},
+        {"a length no encoder makes", "abcde", LINK_NOT_BASE64URL},
+        {"low bits left over", "AB", LINK_NOT_BASE64URL},
+        {"empty", "", LINK_NOT_DEFLATE},
+        {"not DEFLATE", base64url("hello, world"), LINK_NOT_DEFLATE},
+        {"cut short", encoded(shipped_level()).substr(0, 400), LINK_NOT_DEFLATE},
+        {"bytes after the stream", base64url(trailing), LINK_NOT_DEFLATE},
         {"zlib header", base64url(std::string("\x78\xDA", 2) + raw_deflate("1")),
-         LEVEL_LINK_NOT_DEFLATE},
+         LINK_NOT_DEFLATE},
         {"one byte over the limit",
-         base64url(raw_deflate(std::string(LEVEL_LINK_MAX_BYTES + 1, 'x'))), LEVEL_LINK_TOO_LARGE},
+         base64url(raw_deflate(std::string(LINK_MAX_BYTES + 1, 'x'))), LINK_TOO_LARGE},
         {"a small link of 64 MiB", base64url(raw_deflate(std::string(size_t{64} << 20, '\0'))),
-         LEVEL_LINK_TOO_LARGE},
+         LINK_TOO_LARGE},
     };
     for (const auto& c : cases) {
         std::string bytes = "left over";
-        EXPECT_EQ(level_link_decode(c.payload, bytes), c.status) << c.name;
+        EXPECT_EQ(link_decode(c.payload, bytes), c.status) << c.name;
         EXPECT_TRUE(bytes.empty()) << c.name;
         EXPECT_NE(std::string(level_link_message(c.status)).find("link"), std::string::npos);
     }
@@ -258,16 +258,16 @@ LinkVectors link_vectors() {
     return v;
 }
 
-const char* status_kind(LevelLinkStatus status) {
+const char* status_kind(LinkStatus status) {
     switch (status) {
-        case LEVEL_LINK_NOT_BASE64URL:
+        case LINK_NOT_BASE64URL:
             return "base64";
-        case LEVEL_LINK_NOT_DEFLATE:
+        case LINK_NOT_DEFLATE:
             return "deflate";
-        case LEVEL_LINK_TOO_LARGE:
+        case LINK_TOO_LARGE:
             return "large";
-        case LEVEL_LINK_OK:
-        case LEVEL_LINK_NO_MEMORY:
+        case LINK_OK:
+        case LINK_NO_MEMORY:
             break;
     }
     return "other";
@@ -279,14 +279,14 @@ TEST(LevelLinkTest, TheGoldenVectorsHoldHere) {
     ASSERT_FALSE(v.refuse.empty());
     for (const auto& [name, payload, bytes] : v.accept) {
         std::string back;
-        ASSERT_EQ(level_link_decode(payload, back), LEVEL_LINK_OK) << name;
+        ASSERT_EQ(link_decode(payload, back), LINK_OK) << name;
         EXPECT_TRUE(back == bytes) << name;
-        EXPECT_EQ(level_link_decode(encoded(bytes), back), LEVEL_LINK_OK) << name;
+        EXPECT_EQ(link_decode(encoded(bytes), back), LINK_OK) << name;
         EXPECT_TRUE(back == bytes) << name;
     }
     for (const auto& [name, payload, kind] : v.refuse) {
         std::string back;
-        const LevelLinkStatus status = level_link_decode(payload, back);
+        const LinkStatus status = link_decode(payload, back);
         EXPECT_EQ(status_kind(status), kind) << name;
         EXPECT_EQ(level_link_message(status), v.sentences.at(kind)) << name;
         EXPECT_EQ(run_link_message(status), v.run_sentences.at(kind)) << name;
@@ -382,7 +382,7 @@ TEST_F(LinkCommandTest, ABrokenRunTravelsNeitherWay) {
         << linked.output;
 
     std::string payload;
-    ASSERT_TRUE(level_link_encode(broken, payload));
+    ASSERT_TRUE(link_encode(broken, payload));
     const std::string out = write_file("out.run", "old");
     const CheckRun unlinked = run_check("unlink '#run=" + payload + "' -o '" + out + "'");
     EXPECT_EQ(unlinked.exit_code, 1);

@@ -1,6 +1,6 @@
 // The levels a person names: a file or a link on the command line, a file
 // or a text dropped onto the window; what is played and what is refused.
-#include "data/named_level.h"
+#include "program/named_level.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -8,7 +8,7 @@
 #include <string>
 
 #include "data/data_files.h"
-#include "data/level_link.h"
+#include "data/link_codec.h"
 
 namespace {
 
@@ -16,7 +16,7 @@ class NamedLevelTest : public DataFilesTest {
   protected:
     std::string link_of(const std::string& bytes) {
         std::string payload;
-        EXPECT_TRUE(level_link_encode(bytes, payload));
+        EXPECT_TRUE(link_encode(bytes, payload));
         return payload;
     }
 };
@@ -63,8 +63,8 @@ TEST_F(NamedLevelTest, ArgumentsThatAreRefusedWithOneSentence) {
         {folder, folder + ": a folder, not a file, so it holds no level"},
         {fifo, fifo + ": not a regular file, so it holds no level"},
         {big, big + ": larger than 1 MiB, far more than any level (a level file is about 10 KiB)"},
-        {"#level=ab!", level_link_message(LEVEL_LINK_NOT_BASE64URL)},
-        {"https://example.org/c.html#level=AAAA", level_link_message(LEVEL_LINK_NOT_DEFLATE)},
+        {"#level=ab!", level_link_message(LINK_NOT_BASE64URL)},
+        {"https://example.org/c.html#level=AAAA", level_link_message(LINK_NOT_DEFLATE)},
     };
     for (const auto& c : cases) {
         NamedLevel level;
@@ -104,7 +104,7 @@ TEST_F(NamedLevelTest, DroppedTexts) {
     EXPECT_EQ(sentence, "This text holds no level link.");
     EXPECT_FALSE(level_from_link_text("", level, sentence));
     EXPECT_FALSE(level_from_link_text("#level=%%", level, sentence));
-    EXPECT_EQ(sentence, level_link_message(LEVEL_LINK_NOT_BASE64URL));
+    EXPECT_EQ(sentence, level_link_message(LINK_NOT_BASE64URL));
 }
 
 }  // namespace

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "data/data_files.h"
-#include "data/named_level.h"
+#include "program/named_level.h"
 
 namespace {
 

@@ -21,7 +21,7 @@
 
 #include "check_run.h"
 #include "data/data_files.h"
-#include "data/level_link.h"
+#include "data/link_codec.h"
 
 namespace {
 
@@ -40,7 +40,7 @@ class UnlinkOutputTest : public DataFilesTest {
         DataFilesTest::SetUp();
         level_ = read_file(fs::path(CARBLAST_SOURCE_DIR) / "dat/map/lev1.dat");
         std::string payload;
-        ASSERT_TRUE(level_link_encode(level_, payload));
+        ASSERT_TRUE(link_encode(level_, payload));
         link_ = "'#level=" + payload + "'";
     }
 
@@ -180,7 +180,7 @@ TEST_F(UnlinkOutputTest, EveryFailureSaysWhatAndWhy) {
 // input. One byte more is refused by link.
 TEST_F(UnlinkOutputTest, ALinkOfTheLargestLevelIsReadFromAFileOrStandardInput) {
     std::mt19937 random(23);
-    std::string largest(LEVEL_LINK_MAX_BYTES, '\0');
+    std::string largest(LINK_MAX_BYTES, '\0');
     for (char& c : largest) {
         c = static_cast<char>(random() & 0xFF);  // incompressible: the longest link
     }

@@ -15,7 +15,7 @@
 #include <string>
 
 #include "check.h"
-#include "data/level_link.h"
+#include "data/link_codec.h"
 #include "data/run_file.h"
 #include "platform/files.h"
 #include "platform/output_file.h"
@@ -29,7 +29,7 @@ constexpr const char* UNLINK_USAGE =
     "       carblast-check unlink --from LINKFILE -o FILE";
 
 // The most text a link read from a file or standard input may have. The
-// link of a level file of LEVEL_LINK_MAX_BYTES is at most about 1.4 MB (its
+// link of a level file of LINK_MAX_BYTES is at most about 1.4 MB (its
 // DEFLATE stream stored, in base64url), and a command line takes no more
 // than 128 KiB in one argument; room is left for the address before it.
 constexpr size_t LINK_TEXT_MAX_BYTES = size_t{4} << 20;
@@ -60,7 +60,7 @@ bool run_travels(const char* command, const std::string& where, std::string_view
                      run_status_message(status));
         return false;
     }
-    if (bytes.size() > LEVEL_LINK_MAX_BYTES) {
+    if (bytes.size() > LINK_MAX_BYTES) {
         std::fprintf(stderr,
                      "carblast-check %s: %s: larger than 1 MiB, more than a run link may "
                      "carry\n",
@@ -70,12 +70,12 @@ bool run_travels(const char* command, const std::string& where, std::string_view
     return true;
 }
 
-// Reads a regular file of at most LEVEL_LINK_MAX_BYTES, or a run file of at
+// Reads a regular file of at most LINK_MAX_BYTES, or a run file of at
 // most RUN_MAX_FILE_BYTES. A message on standard error and false otherwise.
 bool read_level_file(const char* path, std::string& bytes) {
     std::string reason;
     FileReadStatus status = read_regular_file(path, RUN_MAX_FILE_BYTES, bytes, reason);
-    if (status == FILE_READ_OK && !is_run(bytes) && bytes.size() > LEVEL_LINK_MAX_BYTES) {
+    if (status == FILE_READ_OK && !is_run(bytes) && bytes.size() > LINK_MAX_BYTES) {
         status = FILE_READ_TOO_LARGE;
     }
     switch (status) {
@@ -185,7 +185,7 @@ int check_link(int argc, char** argv) {
         return LINK_REFUSED;
     }
     std::string payload;
-    if (!level_link_encode(bytes, payload)) {
+    if (!link_encode(bytes, payload)) {
         std::fprintf(stderr, "carblast-check link: %s: cannot compress\n", path);
         return CHECK_OUTPUT_FAILED;
     }
@@ -258,9 +258,9 @@ int check_unlink(int argc, char** argv) {
     const bool run_key = text.find(RUN_LINK_KEY) != std::string::npos ||
                          text.compare(0, RUN_LINK_KEY.size() - 1, RUN_LINK_KEY.substr(1)) == 0;
     std::string bytes;
-    const LevelLinkStatus status = level_link_decode(
+    const LinkStatus status = link_decode(
         run_key ? link_payload(text, RUN_LINK_KEY) : level_link_payload(text), bytes);
-    if (status != LEVEL_LINK_OK) {
+    if (status != LINK_OK) {
         std::fprintf(stderr, "carblast-check unlink: %s\n",
                      run_key ? run_link_message(status) : level_link_message(status));
         return LINK_REFUSED;

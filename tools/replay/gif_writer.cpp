@@ -8,9 +8,9 @@
 #include <cstring>
 #include <string_view>
 
-#include "data/byte_view.h"
+#include "platform/shared/byte_view.h"
 #include "platform/display.h"
-#include "platform/vga_palette.h"
+#include "platform/shared/vga_palette.h"
 
 namespace {
 

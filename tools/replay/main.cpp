@@ -30,7 +30,7 @@
 #include "data/level_map.h"
 #include "data/number_list.h"
 #include "data/run_file.h"
-#include "data/run_source.h"
+#include "program/run_source.h"
 #include "game/frame_loop.h"
 #include "gif_writer.h"
 #include "platform/display.h"
@@ -346,8 +346,8 @@ void add_picture(void* context, const uint8_t* pixels, int64_t /*frame*/) {
 
 // Plays the script or the run, with a progress line at a terminal, and
 // gives every frame's picture to the GIF when one is open.
-void play(const Options& options, const ReplayScript& script, const RunFile& run, OutputFile* trace,
-          GifWriter* gif, Played& played) {
+void play(const Options& options, const StartOptions& start, const ReplayScript& script,
+          const RunFile& run, OutputFile* trace, GifWriter* gif, Played& played) {
     ProgressLine line{std::chrono::steady_clock::now() + std::chrono::seconds(1)};
     const ReplayProgress progress{show_progress, &line};
     const ReplayProgress* shown = isatty(STDERR_FILENO) != 0 ? &progress : nullptr;
@@ -357,7 +357,7 @@ void play(const Options& options, const ReplayScript& script, const RunFile& run
         played.outcome = run_replay_run(run, trace, played.reached, shown, seen);
     } else {
         played.outcome = run_replay(options.script ? &script : nullptr, trace, shown,
-                                    options.record ? &played.recorder : nullptr, seen);
+                                    options.record ? &played.recorder : nullptr, seen, start);
     }
     if (gif != nullptr && played.outcome.frames == 0) {
         gif_add(*gif, screen_framebuffer(), 0);  // a run of no frames: the start, for no time
@@ -402,7 +402,7 @@ int check_run_end(const Options& options, const RunFile& run, const RunEnd& reac
 // for --record, reads the level bytes the recorded game starts from (a
 // recorded game reads its level from the very bytes the run keeps). False,
 // with the message said, when the run cannot start.
-bool enter_data(const Options& options) {
+bool enter_data(const Options& options, StartOptions& start) {
     if (options.data && chdir(options.data->c_str()) != 0) {
         std::fprintf(stderr, "carblast-replay: %s: cannot enter the data directory: %s\n",
                      options.data->c_str(), std::strerror(errno));
@@ -411,7 +411,7 @@ bool enter_data(const Options& options) {
     warn_about_data_files();
     std::string path;
     std::string reason;
-    if (options.record && !take_level_for_run(path, reason)) {
+    if (options.record && !take_level_for_run(start, path, reason)) {
         std::fprintf(stderr, "carblast-replay: %s: cannot record the run: %s\n", path.c_str(),
                      reason.c_str());
         return false;
@@ -477,7 +477,8 @@ int replay(int argc, char** argv) {
         return REPLAY_BAD_INPUT;
     }
     const Outputs outputs = absolute_outputs(options);
-    if (!enter_data(options)) {
+    StartOptions start;
+    if (!enter_data(options, start)) {
         return REPLAY_BAD_INPUT;
     }
     OutputFile trace;
@@ -487,8 +488,8 @@ int replay(int argc, char** argv) {
     }
 
     Played played{};
-    play(options, script, run, outputs.trace ? &trace : nullptr, outputs.gif ? &gif : nullptr,
-         played);
+    play(options, start, script, run, outputs.trace ? &trace : nullptr,
+         outputs.gif ? &gif : nullptr, played);
 
     int status = close_run_outputs(options, outputs, trace, gif);
     std::printf("%s\n", outcome_json(played.outcome).c_str());

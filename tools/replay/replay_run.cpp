@@ -84,11 +84,11 @@ bool iterate(GameState& game, FrameCounter& counter, ReplayOutcome& outcome) {
 }
 
 // A fresh game, as a new process starts it.
-void start_afresh(GameState& game) {
+void start_afresh(GameState& game, const StartOptions& options) {
     headless_reset();
     reset_program_state();
     game = GameState{};
-    start_up(game);
+    start_up(game, options);
 }
 
 }  // namespace
@@ -115,15 +115,15 @@ int64_t replay_end_ms(const ReplayScript* script) {
 
 ReplayOutcome run_replay(const ReplayScript* script, OutputFile* trace,
                          const ReplayProgress* progress, RunRecorder* recorder,
-                         const FramePictures* pictures) {
+                         const FramePictures* pictures, const StartOptions& options) {
     // Everything a previous run in this process left behind goes: the
     // backend, and the program-wide state that start-up does not set. The
     // game state is large for a stack; like the entry procedure's, it lives
     // as long as the program.
     static GameState game;
-    start_afresh(game);
+    start_afresh(game, options);
     if (recorder != nullptr) {
-        recorder_start(*recorder, start_options.level_bytes);
+        recorder_start(*recorder, options.level_bytes);
     }
     const int64_t start = headless_now_ms();  // start-up's clock reading
     const int64_t end_at = start + replay_end_ms(script);
@@ -168,11 +168,10 @@ ReplayOutcome run_replay_run(const RunFile& run, OutputFile* trace, RunEnd& reac
                              const ReplayProgress* progress, const FramePictures* pictures) {
     static GameState game;
     // The level the run was played on, in place of the data folder's.
-    const StartOptions before = start_options;
-    start_options.level_from_bytes = true;
-    start_options.level_bytes = run.level;
-    start_afresh(game);
-    start_options = before;
+    StartOptions options;
+    options.level_from_bytes = true;
+    options.level_bytes = run.level;
+    start_afresh(game, options);
 
     const int64_t start = headless_now_ms();
     const auto frames = static_cast<int64_t>(run.letters.size());

@@ -10,6 +10,7 @@
 #include "data/run_file.h"
 #include "game/car.h"
 #include "game/frame_input.h"
+#include "game/frame_loop.h"
 #include "game/projectile.h"
 #include "platform/output_file.h"
 #include "replay_script.h"
@@ -55,13 +56,14 @@ struct FramePictures {
 // output_commit); when progress is not null, it hears how
 // far the run has come. Leaves the screen and the level as the last frame
 // left them. Can be called again: every run starts afresh.
-// When recorder is not null, the game's frames are recorded into it (see
-// recorder_start; the level is start_options' bytes, which the caller sets
-// to the level's), and its end state is set when the run is over; when
-// pictures is not null, it sees every frame.
+// The game starts from `options`. When recorder is not null, the game's
+// frames are recorded into it (see recorder_start; the level is options'
+// bytes, which the caller sets to the level's), and its end state is set
+// when the run is over; when pictures is not null, it sees every frame.
 ReplayOutcome run_replay(const ReplayScript* script, OutputFile* trace,
                          const ReplayProgress* progress = nullptr, RunRecorder* recorder = nullptr,
-                         const FramePictures* pictures = nullptr);
+                         const FramePictures* pictures = nullptr,
+                         const StartOptions& options = StartOptions{});
 
 // Starts the game in the working directory (its sprites and font) on the
 // run's level, read from the run's bytes by the game's own reader, and

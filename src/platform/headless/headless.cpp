@@ -9,11 +9,11 @@
 #include <utility>
 #include <vector>
 
-#include "platform/changed_rows.h"
+#include "platform/shared/changed_rows.h"
 #include "platform/clock.h"
 #include "platform/display.h"
 #include "platform/input.h"
-#include "platform/input_state.h"
+#include "platform/shared/input_state.h"
 #include "platform/level_drop.h"
 #include "platform/program.h"
 #include "platform/text_output.h"
@@ -166,6 +166,7 @@ void screen_unlock(int32_t first_row, int32_t last_row) {
 
 void set_level_title(const char* /*name*/) {}
 void change_level_title(const char* /*name*/) {}
+void set_drop_reader(DropReader /*reader*/) {}
 
 bool take_dropped_level(std::string& bytes) {
     Headless& h = state();

@@ -4,7 +4,7 @@
 #include <cstddef>
 #include <string_view>
 
-#include "platform/pc_keys.h"
+#include "platform/shared/pc_keys.h"
 
 namespace {
 

@@ -5,11 +5,11 @@
 #include <string>
 #include <utility>
 
-#include "data/named_level.h"
+#include "platform/level_drop.h"
 #include "platform/input.h"
-#include "platform/input_state.h"
+#include "platform/shared/input_state.h"
 #include "platform/sdl/keymap.h"
-#include "platform/sdl/pad_map.h"
+#include "platform/shared/pad_map.h"
 #include "platform/sdl/sdl_shared.h"
 
 namespace sdl_backend {
@@ -160,11 +160,13 @@ void handle_drop(Shared& s, Window& w, const char* dropped, bool is_file) {
     if (dropped == nullptr) {
         return;
     }
-    NamedLevel level;
+    std::string bytes;
+    std::string title;
     std::string sentence;
-    const bool ok = is_file ? level_from_file(dropped, level, sentence)
-                            : level_from_link_text(dropped, level, sentence);
-    if (!ok) {
+    if (w.read_drop == nullptr) {
+        return;
+    }
+    if (!w.read_drop(dropped, is_file, bytes, title, sentence)) {
         std::fprintf(stderr, "carblast: %s\n", sentence.c_str());
         w.title_message = sentence;
         w.message_until = Clock::now() + TITLE_MESSAGE_TIME;
@@ -173,14 +175,14 @@ void handle_drop(Shared& s, Window& w, const char* dropped, bool is_file) {
     }
     {
         const std::lock_guard<std::mutex> screen_guard(s.screen);
-        s.dropped_level = std::move(level.bytes);
+        s.dropped_level = std::move(bytes);
         s.level_dropped = true;
     }
     // What was gathered for the old game goes with it; controller buttons
     // still held are pressed anew at the next sample.
     w.pending_count = 0;
     w.pad_held = 0;
-    w.level_title = level.title;
+    w.level_title = std::move(title);
     w.title_message.clear();
     show_title(w);
 }

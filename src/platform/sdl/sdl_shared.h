@@ -26,9 +26,10 @@
 
 #include "platform/display.h"
 #include "platform/input.h"
-#include "platform/input_state.h"
+#include "platform/level_drop.h"
+#include "platform/shared/input_state.h"
 #include "platform/sdl/picture_fit.h"
-#include "platform/vga_palette.h"
+#include "platform/shared/vga_palette.h"
 
 namespace sdl_backend {
 
@@ -81,6 +82,8 @@ struct Shared {
 // The main thread's own.
 struct Window {
     SDL_Window* window = nullptr;
+    // How drops are read (set_drop_reader); none: drops are not taken.
+    DropReader read_drop = nullptr;
     SDL_Renderer* renderer = nullptr;
     SDL_Texture* texture = nullptr;
     // The picture enlarged by a whole factor, for the linear reduction to

@@ -4,7 +4,7 @@
 #include <cstring>
 #include <utility>
 
-#include "platform/changed_rows.h"
+#include "platform/shared/changed_rows.h"
 #include "platform/display.h"
 #include "platform/level_drop.h"
 #include "platform/sdl/sdl_shared.h"
@@ -236,6 +236,10 @@ void screen_lock() {
 
 void set_level_title(const char* name) {
     main_window().level_title = name != nullptr ? name : "";
+}
+
+void set_drop_reader(DropReader reader) {
+    main_window().read_drop = reader;
 }
 
 bool take_dropped_level(std::string& bytes) {

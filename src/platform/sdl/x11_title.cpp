@@ -5,7 +5,7 @@
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 
-#include "data/byte_view.h"
+#include "platform/shared/byte_view.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 // the page's picture at each refresh.
 #include <cstring>
 
-#include "platform/changed_rows.h"
+#include "platform/shared/changed_rows.h"
 #include "platform/display.h"
 #include "platform/text_output.h"
 #include "platform/web/web_page.h"

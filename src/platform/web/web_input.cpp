@@ -13,8 +13,8 @@
 #include <cstring>
 
 #include "platform/input.h"
-#include "platform/pc_keys.h"
-#include "platform/sdl/pad_map.h"
+#include "platform/shared/pc_keys.h"
+#include "platform/shared/pad_map.h"
 #include "platform/web/web_page.h"
 #include "platform/web/web_state.h"
 

@@ -28,6 +28,7 @@
 // in the page's address (see the game page).
 void set_level_title(const char* /*name*/) {}
 void change_level_title(const char* /*name*/) {}
+void set_drop_reader(DropReader /*reader*/) {}
 
 bool take_dropped_level(std::string& /*bytes*/) {
     return false;

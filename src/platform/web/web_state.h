@@ -8,8 +8,8 @@
 #include <cstdint>
 
 #include "platform/display.h"
-#include "platform/input_state.h"
-#include "platform/vga_palette.h"
+#include "platform/shared/input_state.h"
+#include "platform/shared/vga_palette.h"
 
 inline constexpr const char* WEB_CANVAS = "#canvas";
 // The refresh period: key and controller samples and the changed rows shown.

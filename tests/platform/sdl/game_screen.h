@@ -9,8 +9,8 @@
 #include <optional>
 #include <string>
 
-#include "platform/text_font.h"
-#include "platform/vga_palette.h"
+#include "platform/shared/text_font.h"
+#include "platform/shared/vga_palette.h"
 #include "x_harness.h"
 
 inline xh::Rgb colour(int32_t index) {

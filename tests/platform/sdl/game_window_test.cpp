@@ -18,14 +18,14 @@
 #include <thread>
 
 #include "data/digit_font.h"
-#include "data/level_link.h"
+#include "data/link_codec.h"
 #include "data/level_map.h"
 #include "data/run_file.h"
 #include "data/sprite_set.h"
-#include "game/command_line.h"
+#include "program/command_line.h"
 #include "game_screen.h"
-#include "platform/text_font.h"
-#include "platform/vga_palette.h"
+#include "platform/shared/text_font.h"
+#include "platform/shared/vga_palette.h"
 #include "x_fixture.h"
 
 namespace {
@@ -409,7 +409,7 @@ std::string level_difference(const xh::Image& image, const LevelMap& level) {
 
 std::string link_payload(const LevelMap& level) {
     std::string payload;
-    EXPECT_TRUE(level_link_encode(level_file_text(level), payload));
+    EXPECT_TRUE(link_encode(level_file_text(level), payload));
     return payload;
 }
 
@@ -479,7 +479,7 @@ TEST_F(LevelWindow, WhatCannotBeUsedEndsBeforeAnyWindowWithOneSentence) {
         {{"/dev/zero"}, 2, "carblast: /dev/zero: not a regular file, so it holds no level\n"},
         {{"https://example.org/carblast.html#level=AAAA"},
          2,
-         std::string("carblast: ") + level_link_message(LEVEL_LINK_NOT_DEFLATE) + "\n"},
+         std::string("carblast: ") + level_link_message(LINK_NOT_DEFLATE) + "\n"},
         {{"--data", "nowhere"}, 2, "carblast: --data nowhere: no such folder\n"},
         {{"--bogus"}, 64, "carblast: unknown option '--bogus'\n" + command_line_usage()},
         {{"--watch", "missing.run"},
@@ -786,7 +786,7 @@ TEST_F(LevelWindow, AWatchedRunThatDoesNotReachItsEndSaysWhichField) {
     ASSERT_NE(score, std::string::npos);
     changed.replace(score, 14, "end score 153 ");
     std::string link;
-    ASSERT_TRUE(level_link_encode(changed, link));
+    ASSERT_TRUE(link_encode(changed, link));
     start_game(false, {std::string("--watch=https://example.org/carblast.html") +
                        std::string(RUN_LINK_KEY) + link});
     ASSERT_TRUE(xh::tap(session, "5"));

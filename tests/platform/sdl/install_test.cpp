@@ -15,8 +15,8 @@
 
 #include "carblast_version.h"
 #include "data/level_map.h"
-#include "game/command_line.h"
-#include "platform/vga_palette.h"
+#include "program/command_line.h"
+#include "platform/shared/vga_palette.h"
 #include "x_fixture.h"
 
 namespace {

@@ -8,5 +8,5 @@ int main(int argc, char** argv) {
     if (argc > 1) {
         install_pad_driver(argv[1]);
     }
-    platform_run(game_main);
+    platform_run([] { game_main(StartOptions{}); });
 }

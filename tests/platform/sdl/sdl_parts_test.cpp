@@ -8,7 +8,7 @@
 #include <string>
 
 #include "platform/sdl/keymap.h"
-#include "platform/sdl/pad_map.h"
+#include "platform/shared/pad_map.h"
 #include "platform/sdl/picture_fit.h"
 #include "platform/sdl/window_title.h"
 

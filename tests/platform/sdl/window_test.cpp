@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/vga_palette.h"
+#include "platform/shared/vga_palette.h"
 #include "x_fixture.h"
 
 // After the harness: X11 defines names that gtest uses too.

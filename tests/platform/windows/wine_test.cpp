@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "data/level_map.h"
-#include "game/command_line.h"
+#include "program/command_line.h"
 #include "game_screen.h"
 #include "x_harness.h"
 

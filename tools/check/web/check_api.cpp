@@ -18,7 +18,7 @@
 #include "game/car.h"
 #include "game/frame_loop.h"
 #include "lint_file.h"
-#include "platform/vga_palette.h"
+#include "platform/shared/vga_palette.h"
 #include "shipped_level.h"
 
 namespace {

@@ -1,0 +1,187 @@
+// The carblast executable on the desktop:
+//
+//   carblast [--data DIR] [--record FILE] [--watch RUN] [LEVEL]
+//   carblast --help | --version
+//
+// With no arguments it starts exactly as designed: every data file from
+// dat/ in the working directory. Anything the command line names is read,
+// or refused with one sentence and exit code 2, before a window opens.
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <utility>
+
+#include "carblast_version.h"
+#include "data/link_codec.h"
+#include "program/named_level.h"
+#include "data/run_file.h"
+#include "program/run_source.h"
+#include "program/command_line.h"
+#include "program/data_folder.h"
+#include "game/frame_loop.h"
+#include "program/run_store.h"
+#include "program/watch_main.h"
+#include "platform/files.h"
+#include "platform/level_drop.h"
+#include "platform/program.h"
+#include "platform/standard_output.h"
+
+namespace {
+
+// What the game starts from, made here from the command line before the
+// game starts, and the run to watch with --watch; handed to the game's
+// thread through platform_run.
+StartOptions options;
+WatchStart watching;
+
+// Where the run of this game goes when it ends: --record's file, else the
+// last run's, whose folders are made when missing.
+std::string run_path;
+bool run_folders = false;
+
+// Keeps the finished run. A failure is one line on stderr; the game ends as
+// it would have.
+void keep_run(const RunRecorder& recorder) {
+    if (recorder.level.size() > RUN_MAX_LEVEL_BYTES) {  // a level dropped onto the window
+        std::fprintf(stderr,
+                     "carblast: the level is larger than 1 MiB; the game's run is not kept\n");
+        return;
+    }
+    std::string reason;
+    if (!store_run(run_path, recorder_text(recorder), run_folders, reason)) {
+        std::fprintf(stderr, "carblast: %s: the run is not kept: %s\n", run_path.c_str(),
+                     reason.c_str());
+    }
+}
+
+// Where the run goes, named before --data changes the working folder.
+void choose_run_path(const CommandLine& line) {
+    if (line.record != nullptr) {
+        std::error_code ignored;
+        run_path = std::filesystem::absolute(line.record, ignored).string();
+        if (run_path.empty()) {
+            run_path = line.record;
+        }
+    } else {
+        run_path = last_run_path_here();
+        run_folders = true;
+    }
+}
+
+// Records the game: its level read from the bytes the run keeps. Without a
+// LEVEL, those are the level file's, read here as the game would read them;
+// a missing level file (or one that is no regular file) is left to the game,
+// which reads zeros, as it does from the empty level the run then keeps.
+void prepare_recording() {
+    if (run_path.empty()) {
+        return;  // no home: nowhere to keep the last run
+    }
+    if (!options.level_from_bytes) {
+        std::string path;
+        std::string reason;
+        if (!take_level_for_run(options, path, reason)) {
+            std::fprintf(stderr, "carblast: %s: %s; the game's run is not kept\n", path.c_str(),
+                         reason.c_str());
+            return;
+        }
+    } else if (options.level_bytes.size() > RUN_MAX_LEVEL_BYTES) {
+        std::fprintf(stderr,
+                     "carblast: the level is larger than 1 MiB; the game's run is not kept\n");
+        return;
+    }
+    options.keep_run = keep_run;
+}
+
+// What the command line asks for, done before the game starts: the level
+// first, as its name is relative to the folder the game was started in,
+// then the data folder. -1 to start the game, else the exit code.
+int prepare(const CommandLine& line) {
+    std::string sentence;
+    if (line.level != nullptr) {
+        NamedLevel level;
+        if (!level_from_argument(line.level, level, sentence)) {
+            std::fprintf(stderr, "carblast: %s\n", sentence.c_str());
+            return EXIT_BAD_LEVEL;
+        }
+        options.level_from_bytes = true;
+        options.level_bytes = std::move(level.bytes);
+        set_level_title(level.title.c_str());
+    }
+    choose_run_path(line);
+    if (line.data != nullptr) {
+        if (!enter_data_folder(line.data, sentence)) {
+            std::fprintf(stderr, "carblast: %s\n", sentence.c_str());
+            return EXIT_BAD_LEVEL;
+        }
+        options.data_folder = line.data;
+    }
+    options.report_data_files = true;
+    // The level the run keeps is read from where the game will find it.
+    find_data_beside_program();
+    prepare_recording();
+    return -1;
+}
+
+// The run --watch names, read before --data changes the working folder;
+// its level is the game's. False after one sentence on stderr.
+bool prepare_watch(const char* source) {
+    std::string message;
+    if (!load_run(source, watching.run, message)) {
+        std::fprintf(stderr, "carblast: %s\n", message.c_str());
+        return false;
+    }
+    const std::string text = source;
+    if (text == "-") {
+        watching.name = "standard input";
+    } else if (text.find(RUN_LINK_KEY) != std::string::npos) {
+        watching.name = "a run link";
+    } else {
+        watching.name = std::filesystem::path(text).filename().string();
+    }
+    options.level_from_bytes = true;
+    options.level_bytes = watching.run.level;
+    const std::string title =
+        watch_title(watching.name, 0, static_cast<int64_t>(watching.run.letters.size()),
+                    WatchControl{}, "");
+    set_level_title(title.c_str());
+    return true;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    CommandLine line;
+    std::string error;
+    if (parse_command_line(argc, argv, line, error) != COMMAND_LINE_RUN) {
+        std::fprintf(stderr, "carblast: %s\n%s", error.c_str(), command_line_usage().c_str());
+        return EXIT_USAGE;
+    }
+    if (line.help || line.version) {
+        std::fputs(line.help ? command_line_help().c_str() : "carblast " CARBLAST_VERSION "\n",
+                   stdout);
+        return standard_output_written("carblast") ? 0 : 1;
+    }
+    if (line.watch != nullptr) {
+        if (!prepare_watch(line.watch)) {
+            return EXIT_BAD_LEVEL;
+        }
+        if (line.data != nullptr) {
+            std::string sentence;
+            if (!enter_data_folder(line.data, sentence)) {
+                std::fprintf(stderr, "carblast: %s\n", sentence.c_str());
+                return EXIT_BAD_LEVEL;
+            }
+            options.data_folder = line.data;
+        }
+        options.report_data_files = true;
+        set_drop_reader(read_dropped_level);
+        platform_run([] { watch_main(watching, options); });
+    }
+    const int exit_code = prepare(line);
+    if (exit_code >= 0) {
+        return exit_code;
+    }
+    set_drop_reader(read_dropped_level);
+    platform_run([] { game_main(options); });
+}

@@ -103,7 +103,7 @@ serve: web
 # this builds first: it is never skipped.
 test-web: deps-test web web-deps configure-dev
 	cmake --build --preset dev --target carblast-check carblast-replay
-	cd web && node --test test/level-link.test.mjs test/run-file.test.mjs test/fit.test.mjs test/shapes.test.mjs
+	cd web && node --test test/level-link.test.mjs test/fit.test.mjs test/shapes.test.mjs
 	cd web && node --test test/window.test.mjs test/keys.test.mjs test/loading.test.mjs test/controls.test.mjs \
 	  test/editor-paint.test.mjs test/editor-files.test.mjs test/editor-links.test.mjs test/workshop.test.mjs \
 	  test/game-page.test.mjs test/runs.test.mjs
@@ -120,7 +120,7 @@ web-deps: deps-web
 screenshot: deps-test
 	cmake --preset dev
 	cmake --build --preset dev --target carblast-replay
-	./build/dev/tools/replay/carblast-replay --data . --run tools/screenshot.run \
+	./build/dev/carblast-replay --data . --run tools/screenshot.run \
 	    --png docs/screenshot.png --gif docs/screenshot.gif
 
 # The game, its tools, its data, the carblast command, a desktop entry,

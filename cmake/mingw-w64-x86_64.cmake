@@ -1,6 +1,6 @@
 # Cross-building for 64-bit Windows with Debian's MinGW-w64 (posix threads,
-# for std::thread). SDL2 and libpng come from scripts/windows-deps, which
-# builds them into a cache; CARBLAST_WINDOWS_DEPS names its folders (the
+# for std::thread). SDL2, libpng, giflib and GoogleTest come from
+# scripts/windows-deps, which builds them into a cache; CARBLAST_WINDOWS_DEPS names its folders (the
 # windows preset asks the script for them when it is not given).
 set(CMAKE_SYSTEM_NAME Windows)
 set(CMAKE_SYSTEM_PROCESSOR x86_64)
@@ -18,13 +18,14 @@ if(NOT DEFINED CARBLAST_WINDOWS_DEPS)
                   OUTPUT_VARIABLE CARBLAST_WINDOWS_DEPS OUTPUT_STRIP_TRAILING_WHITESPACE
                   RESULT_VARIABLE deps_result)
   if(NOT deps_result EQUAL 0)
-    message(FATAL_ERROR "SDL2 and libpng for Windows are not built: run scripts/windows-deps "
+    message(FATAL_ERROR "SDL2, libpng, giflib and GoogleTest for Windows are not built: run "
+                        "scripts/windows-deps "
                         "(make windows does)")
   endif()
 endif()
 # Kept in the cache so that the try_compile projects and reconfigures see it.
 set(CARBLAST_WINDOWS_DEPS "${CARBLAST_WINDOWS_DEPS}" CACHE STRING
-    "Folders holding SDL2 and libpng built for Windows (scripts/windows-deps)")
+    "Folders holding SDL2, libpng, giflib and GoogleTest built for Windows (scripts/windows-deps)")
 list(APPEND CMAKE_TRY_COMPILE_PLATFORM_VARIABLES CARBLAST_WINDOWS_DEPS)
 
 set(CMAKE_FIND_ROOT_PATH /usr/${CARBLAST_MINGW} ${CARBLAST_WINDOWS_DEPS})

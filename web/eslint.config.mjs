@@ -23,8 +23,8 @@ export default [
   },
   {
     files: ['*.mjs', 'test/**/*.mjs'],
-    ignores: ['fit.mjs', 'touch.mjs', 'game-page.mjs', 'game-level.mjs', 'level-link.mjs', 'run-file.mjs',
-              'run-end.mjs', 'run-watch.mjs', 'download.mjs'],
+    ignores: ['fit.mjs', 'touch.mjs', 'game-page.mjs', 'game-level.mjs', 'level-link.mjs', 'run-end.mjs',
+              'run-watch.mjs', 'download.mjs'],
     // Page functions in the tests run in the page, with its globals.
     languageOptions: { globals: { ...globals.node, ...globals.browser, Module: 'readonly', canvas: 'readonly' } },
   },

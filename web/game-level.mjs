@@ -29,6 +29,22 @@ function cameFromEditor(payload) {
   }
 }
 
+// A refused level or run: the sentence (box id) and a way to play the shipped
+// level take the game's place.
+export function showRefusal(Module, host, id, sentence) {
+  const box = element('div', '', { id, role: 'alert' });
+  box.appendChild(element('p', sentence));
+  const play = element('button', 'Play the shipped level', { type: 'button', id: 'play-shipped' });
+  play.addEventListener('click', () => {
+    location.href = location.href.replace(/#.*$/, '');
+  });
+  box.appendChild(play);
+  Module.canvas.hidden = true;
+  Module.setStatus('');
+  host.insertBefore(box, host.firstChild);
+  play.focus();
+}
+
 // Called once from the page's set-up, before the game's script loads. With a
 // level in the fragment the game waits until it is unpacked and then finds
 // it as dat/map/lev1.dat.
@@ -66,18 +82,7 @@ export function setUpGameLevel(Module, host) {
         Module.removeRunDependency('level-link');
         return;
       }
-      // The game never starts: the sentence and a way on take its place.
-      const box = element('div', '', { id: 'level-refused', role: 'alert' });
-      box.appendChild(element('p', refusal.message));
-      const play = element('button', 'Play the shipped level', { type: 'button', id: 'play-shipped' });
-      play.addEventListener('click', () => {
-        location.href = location.href.replace(/#.*$/, '');
-      });
-      box.appendChild(play);
-      Module.canvas.hidden = true;
-      Module.setStatus('');
-      host.insertBefore(box, host.firstChild);
-      play.focus();
+      showRefusal(Module, host, 'level-refused', refusal.message);
     });
   });
   // After the data package has filled the file system and before main: the

@@ -2,11 +2,12 @@
 // "#level=" and the bytes compressed as a raw DEFLATE stream, written in
 // base64url without padding; a run file's the same way after "#run=". Both
 // kinds share the codec, its limit and its refusals; only the key and the
-// sentences differ (`what`: 'level' or 'run'). The fragment never reaches a server. This module only turns bytes
-// into payloads and back; it knows nothing of pages, so node's tests import
-// it as it is. carblast-check link and unlink read and write the same links
-// (src/data/level_link.cpp); tests/data/level_link_vectors.txt holds both to
-// the same bytes and sentences.
+// sentences differ (`what`: 'level' or 'run'). The fragment never reaches a
+// server. This module only turns bytes into payloads and back; it knows
+// nothing of pages, so node's tests import it as it is. carblast-check link
+// and unlink read and write the same links (src/data/link_codec.cpp);
+// tests/data/level_link_vectors.txt holds both to the same bytes and
+// sentences.
 
 export const KEY = '#level=';
 export const RUN_KEY = '#run=';
@@ -24,25 +25,22 @@ const PIECE = 512;
 const MAX_PACKED = MAX_BYTES + 5 * (MAX_BYTES / 1024) + 64;
 const MAX_TEXT = Math.ceil((MAX_PACKED * 4) / 3);
 
-// The sentences a refused link gives; carblast-check unlink says the same.
-export const MESSAGES = Object.freeze({
-  base64:
-    'This level link is damaged: it holds characters a level link never has, or it was cut short.',
-  deflate: 'This level link is damaged: its level cannot be unpacked.',
-  large: 'This level link unpacks to more than 1 MiB, far more than any level, so it is not opened.',
-  browser: 'This browser cannot unpack level links; a recent Chrome, Edge, Firefox or Safari can.',
+// The sentence a refused link gives, by its kind, for a level link or a run
+// link (`what`); carblast-check unlink and carblast-replay say the same. The
+// two differ in the word and in why a link that is too large is refused.
+const TOO_LARGE = { level: 'far more than any level', run: 'more than a run link may carry' };
+const SENTENCES = Object.freeze({
+  base64: (what) => `This ${what} link is damaged: it holds characters a ${what} link never has, or it was cut short.`,
+  deflate: (what) => `This ${what} link is damaged: its ${what} cannot be unpacked.`,
+  large: (what) => `This ${what} link unpacks to more than 1 MiB, ${TOO_LARGE[what]}, so it is not opened.`,
+  browser: (what) => `This browser cannot unpack ${what} links; a recent Chrome, Edge, Firefox or Safari can.`,
 });
-// A refused run link's sentences; carblast-replay and carblast-check say the same.
-export const RUN_MESSAGES = Object.freeze({
-  base64: 'This run link is damaged: it holds characters a run link never has, or it was cut short.',
-  deflate: 'This run link is damaged: its run cannot be unpacked.',
-  large: 'This run link unpacks to more than 1 MiB, more than a run link may carry, so it is not opened.',
-  browser: 'This browser cannot unpack run links; a recent Chrome, Edge, Firefox or Safari can.',
-});
+
+export const linkSentence = (kind, what = 'level') => SENTENCES[kind](what);
 
 export class LevelLinkError extends Error {
   constructor(kind, what = 'level') {
-    super((what === 'run' ? RUN_MESSAGES : MESSAGES)[kind]);
+    super(linkSentence(kind, what));
     this.name = 'LevelLinkError';
     this.kind = kind;
     this.what = what;

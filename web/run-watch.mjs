@@ -1,50 +1,41 @@
 // The watch page: carblast.html#run=... plays the run with the game's own
-// code, its reads answered from the run (src/game/run_watch.cpp), with
+// code, its reads answered from the run (src/game/watch_loop.cpp), with
 // pause and resume (button and Space), one frame forward while paused
 // (button and →), speeds from ×½ to ×8, restart, a bar of the frame and the
 // time, "Play this level", and at the end whether the run ended as recorded.
 // A refused link or run shows its one sentence instead of a game.
 //
+// The page only unpacks the link; the game reads the run with its own reader
+// (src/program/web/web_runs.cpp) and tells the page whether it took it and,
+// if so, its frame count, the length of a frame and its level
+// (Module.onWatchOpened), else the refusal's sentence (Module.onWatchRefused).
+//
 // Everything that comes from a link is shown with textContent, never as HTML.
-import { KEY, LevelLinkError, RUN_KEY, RUN_MESSAGES, decode, encode, fragmentPayload, gameLink } from './level-link.mjs';
-import { FRAME_PERIOD_MS, RunFileError, readRun } from './run-file.mjs';
+import { showRefusal } from './game-level.mjs';
+import { KEY, LevelLinkError, RUN_KEY, decode, encode, fragmentPayload, gameLink } from './level-link.mjs';
 
 const $ = (id) => document.getElementById(id);
 const WATCH_FILE = '/watch.run';
 
 export const isWatching = (hash) => fragmentPayload(hash, RUN_KEY) !== null;
 
-// m:ss.s of frame count at the game's own speed.
-function time(frames) {
-  const tenths = Math.round((frames * FRAME_PERIOD_MS) / 100);
+// m:ss.s of frame count at the game's own speed, a frame lasting frameSeconds.
+function time(frames, frameSeconds) {
+  const tenths = Math.round(frames * frameSeconds * 10);
   const minutes = Math.floor(tenths / 600);
   const seconds = ((tenths % 600) / 10).toFixed(1).padStart(4, '0');
   return `${minutes}:${seconds}`;
 }
 
+// The game never plays: the sentence takes its place and the watch controls'.
 function refuse(Module, host, sentence) {
-  const box = document.createElement('div');
-  box.id = 'run-refused';
-  box.setAttribute('role', 'alert');
-  const p = document.createElement('p');
-  p.textContent = sentence;
-  const play = document.createElement('button');
-  play.type = 'button';
-  play.id = 'play-shipped';
-  play.textContent = 'Play the shipped level';
-  play.addEventListener('click', () => {
-    location.href = location.href.replace(/#.*$/, '');
-  });
-  box.append(p, play);
-  Module.canvas.hidden = true;
   $('watch').hidden = true;
-  Module.setStatus('');
-  host.insertBefore(box, host.firstChild);
-  play.focus();
+  showRefusal(Module, host, 'run-refused', sentence);
 }
 
-// The controls' state, sent to the game whenever it changes.
-function controls(Module, run) {
+// The controls' state, sent to the game whenever it changes; level is the
+// run's, for "Play this level".
+function controls(Module, level) {
   const state = { paused: false, speed: 2, frame: 0 };
   const send = () => {
     Module._web_watch_set?.(state.paused ? 1 : 0, state.speed);
@@ -67,7 +58,7 @@ function controls(Module, run) {
     });
   }
   $('watch-play').addEventListener('click', async () => {
-    location.href = gameLink(location.href, await encode(run.level), KEY);
+    location.href = gameLink(location.href, await encode(level), KEY);
   });
   document.addEventListener('keydown', (event) => {
     const onControl = ['BUTTON', 'INPUT', 'A'].includes(document.activeElement?.tagName);
@@ -81,10 +72,11 @@ function controls(Module, run) {
   });
 }
 
-function showProgress(Module, total) {
+function showProgress(Module, total, frameSeconds) {
   Module.onWatchShown = (frame) => {
     $('watch-progress').value = total === 0 ? 1 : frame / total;
-    $('watch-where').textContent = `Frame ${frame} of ${total} · ${time(frame)} of ${time(total)}`;
+    $('watch-where').textContent =
+      `Frame ${frame} of ${total} · ${time(frame, frameSeconds)} of ${time(total, frameSeconds)}`;
     if (frame < total) {
       $('watch-end').hidden = true;
       delete $('watch-end').dataset.ended;
@@ -101,34 +93,47 @@ function showProgress(Module, total) {
 }
 
 // Called once from the page's set-up for a #run= address, before the game's
-// script loads: the run is unpacked and read here, then written where the
-// game finds it (--watch FILE).
+// script loads: the link is unpacked here and the run written where the game
+// finds it (--watch FILE); the game reads it.
 export function setUpWatch(Module, host) {
   document.getElementById('game').classList.add('watching');
   $('watch').hidden = false;
   for (const id of ['keys', 'touch-help', 'fullscreen-note', 'touch-toggle']) {
     $(id).hidden = true;
   }
-  let run = null;
+  // { bytes } of the run, or { refusal } with the link's sentence.
+  const unpacking = decode(fragmentPayload(location.hash, RUN_KEY), 'run').then(
+    (bytes) => ({ bytes }),
+    (error) => ({ refusal: (error instanceof LevelLinkError ? error : new LevelLinkError('deflate', 'run')).message }),
+  );
   let bytes = null;
-  let refusal = null;
-  const reading = (async () => {
-    bytes = await decode(fragmentPayload(location.hash, RUN_KEY), 'run');
-    run = readRun(bytes);
-  })().catch((error) => {
-    refusal = error instanceof LevelLinkError || error instanceof RunFileError ? error.message : RUN_MESSAGES.deflate;
-  });
+  let refused = false;
+  const refuseWith = (sentence) => {
+    refused = true;
+    refuse(Module, host, sentence);
+  };
   Module.arguments = ['--watch', WATCH_FILE];
-  Module.onWatchRefused = (sentence) => refuse(Module, host, sentence);
+  Module.onWatchOpened = ({ frames, frameSeconds, level }) => {
+    showProgress(Module, frames, frameSeconds);
+    controls(Module, level);
+  };
+  // The game ends right after it refuses the run: the sentence stays, with no
+  // end screen over it.
+  Module.onWatchRefused = refuseWith;
+  const ended = Module.onGameEnded;
+  Module.onGameEnded = function (...args) {
+    if (!refused) {
+      ended?.apply(this, args);
+    }
+  };
   Module.preRun.push(() => {
     Module.addRunDependency('run-link');
-    reading.then(() => {
-      if (refusal !== null) {
-        refuse(Module, host, refusal);
+    unpacking.then((unpacked) => {
+      if (unpacked.refusal !== undefined) {
+        refuseWith(unpacked.refusal);
         return;
       }
-      showProgress(Module, run.letters.length);
-      controls(Module, run);
+      bytes = unpacked.bytes;
       Module.removeRunDependency('run-link');
     });
   });

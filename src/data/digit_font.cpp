@@ -13,10 +13,6 @@ void read_digit_font(DigitFont& font, NumberListReader& reader) {
 }
 
 NumberFileStatus load_digit_font(const char* path) {
-    NumberListReader reader;
-    reader.open(path);
-    read_digit_font(digit_font, reader);
-    const NumberFileStatus status = number_file_status(reader);
-    reader.close();
-    return status;
+    return load_number_file(path,
+                            [](NumberListReader& reader) { read_digit_font(digit_font, reader); });
 }

@@ -2,8 +2,8 @@
 
 #include <string>
 
-#include "platform/shared/byte_view.h"
 #include "data/number_list.h"
+#include "platform/shared/byte_view.h"
 
 std::string level_file_text(const LevelMap& level) {
     std::string text;
@@ -28,12 +28,8 @@ void read_level_map(LevelMap& level, NumberListReader& reader) {
 }
 
 NumberFileStatus load_level_map(const char* path) {
-    NumberListReader reader;
-    reader.open(path);
-    read_level_map(level_map, reader);
-    const NumberFileStatus status = number_file_status(reader);
-    reader.close();
-    return status;
+    return load_number_file(path,
+                            [](NumberListReader& reader) { read_level_map(level_map, reader); });
 }
 
 void load_level_map_bytes(std::string_view bytes) {

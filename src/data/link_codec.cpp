@@ -203,38 +203,39 @@ LinkStatus link_decode(std::string_view payload, std::string& bytes) {
     return status;
 }
 
+namespace {
+
+// What each status says to a player, for a level link and for a run link,
+// in the order of LinkStatus.
+struct LinkSentences {
+    const char* level;
+    const char* run;
+};
+constexpr std::array<LinkSentences, LINK_NO_MEMORY + 1> LINK_SENTENCES{{
+    {"The link holds a level.", "The link holds a run."},
+    {"This level link is damaged: it holds characters a level link never has, or it was cut "
+     "short.",
+     "This run link is damaged: it holds characters a run link never has, or it was cut short."},
+    {"This level link is damaged: its level cannot be unpacked.",
+     "This run link is damaged: its run cannot be unpacked."},
+    {"This level link unpacks to more than 1 MiB, far more than any level, so it is not opened.",
+     "This run link unpacks to more than 1 MiB, more than a run link may carry, so it is not "
+     "opened."},
+    {"There is not enough memory to unpack this level link.",
+     "There is not enough memory to unpack this run link."},
+}};
+
+const LinkSentences& sentences(LinkStatus status) {
+    const auto index = static_cast<size_t>(status);
+    return LINK_SENTENCES[index < LINK_SENTENCES.size() ? index : size_t{LINK_NO_MEMORY}];
+}
+
+}  // namespace
+
 const char* level_link_message(LinkStatus status) {
-    switch (status) {
-        case LINK_OK:
-            return "The link holds a level.";
-        case LINK_NOT_BASE64URL:
-            return "This level link is damaged: it holds characters a level link never has, or "
-                   "it was cut short.";
-        case LINK_NOT_DEFLATE:
-            return "This level link is damaged: its level cannot be unpacked.";
-        case LINK_TOO_LARGE:
-            return "This level link unpacks to more than 1 MiB, far more than any level, so it "
-                   "is not opened.";
-        case LINK_NO_MEMORY:
-            break;
-    }
-    return "There is not enough memory to unpack this level link.";
+    return sentences(status).level;
 }
 
 const char* run_link_message(LinkStatus status) {
-    switch (status) {
-        case LINK_OK:
-            return "The link holds a run.";
-        case LINK_NOT_BASE64URL:
-            return "This run link is damaged: it holds characters a run link never has, or it "
-                   "was cut short.";
-        case LINK_NOT_DEFLATE:
-            return "This run link is damaged: its run cannot be unpacked.";
-        case LINK_TOO_LARGE:
-            return "This run link unpacks to more than 1 MiB, more than a run link may carry, so "
-                   "it is not opened.";
-        case LINK_NO_MEMORY:
-            break;
-    }
-    return "There is not enough memory to unpack this run link.";
+    return sentences(status).run;
 }

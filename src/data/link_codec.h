@@ -23,7 +23,7 @@ inline constexpr std::string_view RUN_LINK_KEY = "#run=";
 enum LinkStatus : int32_t {
     LINK_OK,
     LINK_NOT_BASE64URL,  // a character outside A-Z a-z 0-9 - _, or a length no
-                               // encoder makes
+                         // encoder makes
     LINK_NOT_DEFLATE,    // not one whole raw DEFLATE stream and nothing after it
     LINK_TOO_LARGE,      // inflates to more than LINK_MAX_BYTES
     LINK_NO_MEMORY,

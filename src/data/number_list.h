@@ -164,6 +164,19 @@ struct NumberFileStatus {
 // The status of the reader's file as it stands: call before close.
 NumberFileStatus number_file_status(const NumberListReader& reader);
 
+// Opens the file at path, hands the reader to `read` (whose reads all give
+// 0 when the file could not be opened), closes it and returns what the
+// reader met: the game's loaders of the level, the font and the sprites.
+template <typename Read>
+NumberFileStatus load_number_file(const char* path, Read read) {
+    NumberListReader reader;
+    reader.open(path);
+    read(reader);
+    const NumberFileStatus status = number_file_status(reader);
+    reader.close();
+    return status;
+}
+
 // The value of one number's text by the format's three tests, in their
 // order. Decimal and fractional values saturate at the signed 32-bit range;
 // prefixed texts keep their low 32 bits.

@@ -16,7 +16,8 @@
 // final level written as a level file (level_file_text).
 //
 // tests/data/run_file_vectors.txt holds texts and what they mean, and
-// refused texts with their sentences, for this reader and the browser's.
+// refused texts with their sentences. The browser reads runs with this reader
+// too, compiled into its game (src/program/web/web_runs.cpp).
 #pragma once
 
 #include <cstddef>

@@ -76,10 +76,6 @@ void read_sprite_set(SpriteSet& set, NumberListReader& reader) {
 }
 
 NumberFileStatus load_sprite_set(SpriteSet& set, const char* path) {
-    NumberListReader reader;
-    reader.open(path);
-    read_sprite_set(set, reader);
-    const NumberFileStatus status = number_file_status(reader);
-    reader.close();
-    return status;
+    return load_number_file(path,
+                            [&set](NumberListReader& reader) { read_sprite_set(set, reader); });
 }

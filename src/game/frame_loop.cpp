@@ -9,10 +9,10 @@
 
 #include "data/data_paths.h"
 #include "data/digit_font.h"
-#include "display/digits.h"
 #include "data/level_map.h"
 #include "data/number_list.h"
 #include "display/canvas.h"
+#include "display/digits.h"
 #include "display/sprites.h"
 #include "display/status_line.h"
 #include "game/frame_input.h"
@@ -49,8 +49,8 @@ namespace {
 
 // Departure: a data file that cannot be read is said once on stderr, with what the
 // game does without it. Play is as designed: its reads give zeros.
-void report_data_file(const StartOptions& options, const char* path,
-                      const NumberFileStatus& status, const char* without_it) {
+void report_data_file(const StartOptions& options, const char* path, const NumberFileStatus& status,
+                      const char* without_it) {
     if (!options.report_data_files || (status.opened && !status.cut_short)) {
         return;
     }
@@ -78,10 +78,12 @@ void start_up(GameState& game, const StartOptions& options) {
     }
     report_data_file(options, FONT_FILE, load_digit_font(FONT_FILE), "the score is not drawn");
     attach_canvas();
-    report_data_file(options, CAR_FILE, load_sprite_set(game.car_sprites, CAR_FILE), "the car is not drawn");
+    report_data_file(options, CAR_FILE, load_sprite_set(game.car_sprites, CAR_FILE),
+                     "the car is not drawn");
     report_data_file(options, WALL_FILE, load_sprite_set(game.wall_sprites, WALL_FILE),
                      "nothing changes, as the wall sprites are never drawn");
-    report_data_file(options, PROJECTILE_FILE, load_sprite_set(game.projectile_sprites, PROJECTILE_FILE),
+    report_data_file(options, PROJECTILE_FILE,
+                     load_sprite_set(game.projectile_sprites, PROJECTILE_FILE),
                      "shots are not drawn");
     game.projectile = PROJECTILE_START;
     game.car = CAR_START;

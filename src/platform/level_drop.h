@@ -19,7 +19,7 @@ void set_level_title(const char* name);
 // the window's next refresh (within about 10 ms). Called by the game's
 // thread at any time; the text is copied. A refused drop's sentence, while
 // it shows, keeps its place; the name shows after it.
-void change_level_title(const char* name);
+void show_in_title(const char* name);
 
 // Called by the game's thread at a frame boundary (between two iterations of
 // the frame loop). True when a level was dropped onto the window since the

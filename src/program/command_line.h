@@ -11,6 +11,8 @@
 #include <cstdint>
 #include <string>
 
+#include "program/options.h"
+
 // What the command line asks for. The texts point into argv, which lives as
 // long as the process.
 struct CommandLine {
@@ -22,53 +24,58 @@ struct CommandLine {
     bool version = false;
 };
 
-// One option: "--name VALUE" (or "--name=VALUE") when value_name is set,
-// else a flag. Exactly one of `text` and `flag` says where it goes.
-struct CommandLineOption {
-    const char* name;        // "--data"
-    const char* short_name;  // "-h", or nullptr
-    const char* value_name;  // "DIR", or nullptr for a flag
-    const char* help;        // one line for --help
-    const char* CommandLine::*text;
-    bool CommandLine::*flag;
-};
-
-inline constexpr std::array COMMAND_LINE_OPTIONS{
-    CommandLineOption{"--data", nullptr, "DIR",
-                      "the folder that holds dat/ (default: the current folder)",
-                      &CommandLine::data, nullptr},
-    CommandLineOption{"--record", nullptr, "FILE",
-                      "write the game's run to FILE when Esc ends it (else\n"
-                      "                    ~/.local/state/carblast/last.run keeps it)",
-                      &CommandLine::record, nullptr},
-    CommandLineOption{"--watch", nullptr, "RUN",
-                      "watch the run file or run link RUN (no LEVEL, no --record)",
-                      &CommandLine::watch, nullptr},
-    CommandLineOption{"--help", "-h", nullptr, "this text", nullptr, &CommandLine::help},
-    CommandLineOption{"--version", nullptr, nullptr, "the version", nullptr, &CommandLine::version},
-};
-
-// The one positional argument's name and its line in --help.
+// The one operand's name, which the messages about it use too.
 inline constexpr const char* COMMAND_LINE_LEVEL = "LEVEL";
 
-// Exit codes of a command line that ends the program before the game starts.
+// The game's options and its operand, in the order of the usage line.
+inline constexpr std::array COMMAND_LINE_OPTIONS{
+    OptionRow<CommandLine>{.name = "--data",
+                           .value_name = "DIR",
+                           .help = "the folder that holds dat/ (default: the current folder)",
+                           .text = &CommandLine::data},
+    OptionRow<CommandLine>{.name = "--record",
+                           .value_name = "FILE",
+                           .help = "write the game's run to FILE when Esc ends it (else\n"
+                                   "~/.local/state/carblast/last.run keeps it)",
+                           .text = &CommandLine::record},
+    OptionRow<CommandLine>{.name = "--watch",
+                           .value_name = "RUN",
+                           .help = "watch the run file or run link RUN (no LEVEL, no --record)",
+                           .text = &CommandLine::watch},
+    OptionRow<CommandLine>{.name = COMMAND_LINE_LEVEL,
+                           .help = "a level file, or a level link (the whole address, its\n"
+                                   "#level= part, or the text after #level=) to play\n"
+                                   "instead of the shipped level",
+                           .text = &CommandLine::level},
+    OptionRow<CommandLine>{.name = "--help",
+                           .alias = "-h",
+                           .help = "this text",
+                           .use = OPTION_ALONE,
+                           .flag = &CommandLine::help},
+    OptionRow<CommandLine>{.name = "--version",
+                           .help = "the version",
+                           .use = OPTION_ALONE,
+                           .flag = &CommandLine::version},
+};
+static_assert(option_rows_fit(COMMAND_LINE_OPTIONS));
+
+// Exit codes of a command line that ends the program before the game starts
+// (and EXIT_USAGE, options the game does not take).
 inline constexpr int32_t EXIT_BAD_LEVEL = 2;  // a level or data folder that cannot be used
-inline constexpr int32_t EXIT_USAGE = 64;     // options the game does not take (EX_USAGE)
 
 enum CommandLineResult : int32_t {
     COMMAND_LINE_RUN,    // start the game
     COMMAND_LINE_WRONG,  // `error` says what is wrong; the usage goes with it
 };
 
-// Reads argv[1..argc-1] into line; prints nothing. "--" ends the options
-// (a level file whose name starts with '-' follows it); a lone "-" is a
-// LEVEL. An option given twice, an unknown option, a value missing and a
-// second LEVEL are wrong, and so is --watch with a LEVEL or --record.
+// Reads argv[1..argc-1] into line by COMMAND_LINE_OPTIONS (see
+// read_options); prints nothing. Besides what the table refuses, --watch
+// with a LEVEL or --record is wrong. Called by main, once.
 CommandLineResult parse_command_line(int argc, const char* const* argv, CommandLine& line,
                                      std::string& error);
 
-// "usage: carblast [--data DIR] [--record FILE] [--watch RUN] [LEVEL]\n       carblast --help |
-// --version\n"
+// "usage: carblast [--data DIR] [--record FILE] [--watch RUN] [LEVEL]\n"
+// "       carblast --help | --version\n"
 std::string command_line_usage();
 
 // The usage, what the options and LEVEL are, the keys and the exit codes:

@@ -14,18 +14,18 @@
 
 #include "carblast_version.h"
 #include "data/link_codec.h"
-#include "program/named_level.h"
 #include "data/run_file.h"
-#include "program/run_source.h"
-#include "program/command_line.h"
-#include "program/data_folder.h"
 #include "game/frame_loop.h"
-#include "program/run_store.h"
-#include "program/watch_main.h"
 #include "platform/files.h"
 #include "platform/level_drop.h"
 #include "platform/program.h"
 #include "platform/standard_output.h"
+#include "program/command_line.h"
+#include "program/data_folder.h"
+#include "program/named_level.h"
+#include "program/run_source.h"
+#include "program/run_store.h"
+#include "program/watch_main.h"
 
 namespace {
 
@@ -141,9 +141,8 @@ bool prepare_watch(const char* source) {
     }
     options.level_from_bytes = true;
     options.level_bytes = watching.run.level;
-    const std::string title =
-        watch_title(watching.name, 0, static_cast<int64_t>(watching.run.letters.size()),
-                    WatchControl{}, "");
+    const std::string title = watch_title(
+        watching.name, 0, static_cast<int64_t>(watching.run.letters.size()), WatchControl{}, "");
     set_level_title(title.c_str());
     return true;
 }

@@ -42,8 +42,7 @@ bool looks_like_run_link(std::string_view text) {
     if (text.substr(0, 13) == "carblast run ") {
         return false;
     }
-    return holds_link_key(text, RUN_LINK_KEY) ||
-           is_base64url(link_payload(text, RUN_LINK_KEY));
+    return holds_link_key(text, RUN_LINK_KEY) || is_base64url(link_payload(text, RUN_LINK_KEY));
 }
 
 bool load_run(const std::string& source, RunFile& run, std::string& message) {

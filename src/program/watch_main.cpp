@@ -86,10 +86,10 @@ bool outcome_said = false;
 
 void show() {
     const std::string title =
-        watch_title(watching->name, shown_frame,
-                    static_cast<int64_t>(watching->run.letters.size()), watch_control, outcome);
+        watch_title(watching->name, shown_frame, static_cast<int64_t>(watching->run.letters.size()),
+                    watch_control, outcome);
     if (title != shown_title) {
-        change_level_title(title.c_str());
+        show_in_title(title.c_str());
         shown_title = title;
     }
 }

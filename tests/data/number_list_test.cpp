@@ -177,6 +177,17 @@ TEST_F(NumberListFile, AFolderOrAMissingFileReadsZerosAndHasNoMore) {
     }
 }
 
+// What every name that is no regular file gives: no file open, its kind
+// said, nothing read.
+void expect_refused_as_not_regular(NumberListReader& reader, const std::string& path) {
+    SCOPED_TRACE(path);
+    EXPECT_FALSE(reader.open(path.c_str()));
+    EXPECT_EQ(reader.failure, NUMBER_OPEN_NOT_REGULAR);
+    EXPECT_NE(std::string(reader.failure_text()).find("not a regular file"), std::string::npos);
+    EXPECT_FALSE(reader.has_more());
+    EXPECT_EQ(reader.read_int(), 0);
+}
+
 #ifndef _WIN32
 // Nothing but a regular file is data: a FIFO without a writer must not block
 // the open, and a device such as /dev/zero would never end.
@@ -198,12 +209,7 @@ TEST_F(NumberListFile, OnlyARegularFileIsData) {
     }
     NumberListReader reader;
     for (const std::string& path : paths) {
-        SCOPED_TRACE(path);
-        EXPECT_FALSE(reader.open(path.c_str()));
-        EXPECT_EQ(reader.failure, NUMBER_OPEN_NOT_REGULAR);
-        EXPECT_NE(std::string(reader.failure_text()).find("not a regular file"), std::string::npos);
-        EXPECT_FALSE(reader.has_more());
-        EXPECT_EQ(reader.read_int(), 0);
+        expect_refused_as_not_regular(reader, path);
     }
     if (fd >= 0) {
         close(fd);
@@ -221,12 +227,7 @@ TEST_F(NumberListFile, OnlyARegularFileIsData) {
 TEST_F(NumberListFile, OnlyARegularFileIsData) {
     NumberListReader reader;
     for (const std::string& path : {folder_.string(), std::string("NUL")}) {
-        SCOPED_TRACE(path);
-        EXPECT_FALSE(reader.open(path.c_str()));
-        EXPECT_EQ(reader.failure, NUMBER_OPEN_NOT_REGULAR);
-        EXPECT_NE(std::string(reader.failure_text()).find("not a regular file"), std::string::npos);
-        EXPECT_FALSE(reader.has_more());
-        EXPECT_EQ(reader.read_int(), 0);
+        expect_refused_as_not_regular(reader, path);
     }
     // The console without one (as here) may not even be found; either way
     // nothing waits for a keyboard.

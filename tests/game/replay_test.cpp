@@ -24,8 +24,8 @@
 #include <thread>
 #include <vector>
 
-#include "data/link_codec.h"
 #include "data/level_map.h"
+#include "data/link_codec.h"
 #include "data/number_list.h"
 #include "data/run_file.h"
 #include "game_test_support.h"
@@ -423,6 +423,28 @@ TEST_F(ReplayProgram, AScriptThatIsNoRegularFileOrTooLargeIsRefused) {
             << r.err;
     }
     EXPECT_FALSE(exists("t.jsonl"));
+}
+
+// A data file the game reads as zeros, or only in part, is said on standard
+// error, and the run goes on as the game would; a missing one says nothing
+// here. A file of exactly the limit is read whole.
+TEST_F(ReplayProgram, DataFilesTheGameReadsOtherThanTheyLookAreSaid) {
+    write_game_files(*dir, target_level());
+    const std::filesystem::path projectile = dir->path() / "dat/sprites/proj.dat";
+    std::filesystem::remove(projectile);
+    ASSERT_EQ(mkfifo(projectile.c_str(), 0600), 0);
+    std::filesystem::resize_file(dir->path() / "dat/sprites/wall.dat",
+                                 static_cast<uintmax_t>(NUMBER_FILE_LIMIT) + 1);
+    std::filesystem::resize_file(dir->path() / "dat/sprites/car.dat",
+                                 static_cast<uintmax_t>(NUMBER_FILE_LIMIT));
+    std::filesystem::remove(dir->path() / "dat/font.dat");
+    const ProgramRun r = run("--data .");
+    EXPECT_EQ(r.exit_code, 0) << r.err;
+    EXPECT_EQ(r.err,
+              "carblast-replay: dat/sprites/wall.dat: larger than 67108864 bytes; the game reads "
+              "only that much of it\n"
+              "carblast-replay: dat/sprites/proj.dat: not a regular file; the game reads it as "
+              "zeros\n");
 }
 
 // Outputs are written whole or not at all, and nothing the tool did not make

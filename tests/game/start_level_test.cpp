@@ -8,11 +8,11 @@
 
 #include "data/digit_font.h"
 #include "data/level_map.h"
-#include "program/data_folder.h"
 #include "game_test_support.h"
 #include "platform/clock.h"
 #include "platform/input.h"
 #include "platform/level_drop.h"
+#include "program/data_folder.h"
 
 namespace {
 

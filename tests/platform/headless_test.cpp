@@ -21,6 +21,16 @@ class Headless : public ::testing::Test {
                    int64_t stall = 0) {
         headless_schedule(HeadlessInput{HEADLESS_START_MS + ms, action, code, ch, stall});
     }
+
+    // The next two events in the queue are a press and then a release of code.
+    static void expect_press_then_release(int32_t code) {
+        InputEvent event{};
+        ASSERT_EQ(poll_event(event), -1);
+        EXPECT_EQ(event.type, EVENT_KEY_PRESSED);
+        ASSERT_EQ(poll_event(event), -1);
+        EXPECT_EQ(event.type, EVENT_KEY_RELEASED);
+        EXPECT_EQ(event.scan_code, code);
+    }
 };
 
 TEST_F(Headless, ClockStartsAt1000SecondsAndMovesOnlyBySleeping) {
@@ -56,12 +66,7 @@ TEST_F(Headless, KeyPressedAndReleasedBetweenTwoSamplesIsNeverSeen) {
         EXPECT_EQ(key_down(KEY_UP), 0) << "at " << ms + 1 << " ms";
     }
     // Both events still reach the queue, in order.
-    InputEvent event{};
-    ASSERT_EQ(poll_event(event), -1);
-    EXPECT_EQ(event.type, EVENT_KEY_PRESSED);
-    ASSERT_EQ(poll_event(event), -1);
-    EXPECT_EQ(event.type, EVENT_KEY_RELEASED);
-    EXPECT_EQ(event.scan_code, KEY_UP);
+    expect_press_then_release(KEY_UP);
 }
 
 TEST_F(Headless, KeyDownOutsideTheCodeRangeIsZero) {
@@ -105,12 +110,7 @@ TEST_F(Headless, CtrlGivesAReleaseEventWithItsScanCodeAndSetsNoFlag) {
     at(0, HEADLESS_PRESS, KEY_CTRL);
     at(50, HEADLESS_RELEASE, KEY_CTRL);
     sleep_ms(100, SLEEP_PLAIN);
-    InputEvent event{};
-    ASSERT_EQ(poll_event(event), -1);
-    EXPECT_EQ(event.type, EVENT_KEY_PRESSED);
-    ASSERT_EQ(poll_event(event), -1);
-    EXPECT_EQ(event.type, EVENT_KEY_RELEASED);
-    EXPECT_EQ(event.scan_code, KEY_CTRL);
+    expect_press_then_release(KEY_CTRL);
     // Ctrl alone is not typing: the wait lasts until the next typed key.
     at(400, HEADLESS_PRESS, KEY_UP);
     wait_key(WAIT_FOREVER);

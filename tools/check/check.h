@@ -3,26 +3,32 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "program/options.h"
 
 // Exit codes shared by the subcommands.
 inline constexpr int CHECK_OK = 0;
-inline constexpr int CHECK_CANNOT_OPEN = 2;  // a file named on the command line
-inline constexpr int CHECK_USAGE = 64;       // arguments the subcommand does not take
+inline constexpr int CHECK_CANNOT_OPEN = 2;     // a file named on the command line
+inline constexpr int CHECK_USAGE = EXIT_USAGE;  // arguments the subcommand does not take
 inline constexpr int CHECK_OUTPUT_FAILED = 74;
 
 struct CheckCommand {
     const char* name;
-    const char* usage;    // the arguments after the name
+    // `lead` and the arguments after the name, from the subcommand's table
+    // (check_options.h), for the help text.
+    std::string (*synopsis)(std::string_view lead);
     const char* summary;  // one line for the help text
     int (*run)(int argc, char** argv);
 };
 
-// carblast-check numbers FILE [--count N] [--unsigned]
+// Each takes the arguments after its name (its table is in check_options.h)
+// and returns the exit code; main calls one, once.
 int check_numbers(int argc, char** argv);
-// carblast-check link FILE [--base URL]; a run file gives its run link
+// A run file gives its run link.
 int check_link(int argc, char** argv);
-// carblast-check unlink LINK|-|--from LINKFILE -o FILE; exit code
-// LINK_REFUSED for a link that holds no level or no whole run (link
-// returns it too for a run file that is refused)
+// Exit code LINK_REFUSED for a link that holds no level or no whole run
+// (link returns it too for a run file that is refused).
 inline constexpr int LINK_REFUSED = 1;
 int check_unlink(int argc, char** argv);

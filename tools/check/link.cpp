@@ -1,5 +1,5 @@
-// carblast-check link FILE [--base URL]
-// carblast-check unlink LINK|-|--from LINKFILE -o FILE
+// carblast-check link and unlink (LINK_OPTIONS and UNLINK_OPTIONS in
+// check_options.h)
 //
 // link prints the level link of a level file, so that a level made in a
 // text editor can be shared like one made in the workshop; unlink writes
@@ -8,25 +8,19 @@
 // holds a run gives back the run file. A run is checked as every reader of
 // runs checks it before it travels either way.
 
-#include <array>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <string>
 
 #include "check.h"
+#include "check_options.h"
 #include "data/link_codec.h"
 #include "data/run_file.h"
 #include "platform/files.h"
 #include "platform/output_file.h"
 
 namespace {
-
-constexpr const char* LINK_USAGE = "usage: carblast-check link FILE [--base URL]";
-constexpr const char* UNLINK_USAGE =
-    "usage: carblast-check unlink LINK -o FILE\n"
-    "       carblast-check unlink - -o FILE\n"
-    "       carblast-check unlink --from LINKFILE -o FILE";
 
 // The most text a link read from a file or standard input may have. The
 // link of a level file of LINK_MAX_BYTES is at most about 1.4 MB (its
@@ -35,12 +29,6 @@ constexpr const char* UNLINK_USAGE =
 constexpr size_t LINK_TEXT_MAX_BYTES = size_t{4} << 20;
 
 constexpr const char* DEFAULT_BASE = "carblast.html";
-
-int usage(const char* command, const char* usage_line, const char* message, const char* argument) {
-    std::fprintf(stderr, "carblast-check %s: %s%s%s\n%s\n", command, message,
-                 argument != nullptr ? ": " : "", argument != nullptr ? argument : "", usage_line);
-    return CHECK_USAGE;
-}
 
 // True when bytes begin as a run file does: the first line tells a run from
 // a level, whose first line holds numbers.
@@ -103,79 +91,63 @@ bool read_level_file(const char* path, std::string& bytes) {
 // most LINK_TEXT_MAX_BYTES of it, for links too long for a command line. A
 // message on standard error and false otherwise.
 bool read_link_text(const char* path, std::string& text) {
+    const bool standard_input = std::strcmp(path, "-") == 0;
     std::string reason;
-    if (std::strcmp(path, "-") == 0) {
-        std::array<char, 65536> chunk{};
-        for (;;) {
-            errno = 0;
-            const size_t got = std::fread(chunk.data(), 1, chunk.size(), stdin);
-            text.append(chunk.data(), got);
-            if (text.size() > LINK_TEXT_MAX_BYTES) {
-                reason = "larger than 4 MiB, more than any level link holds";
-                break;
-            }
-            if (got < chunk.size()) {
-                if (std::ferror(stdin) != 0) {
-                    reason = std::strerror(errno);
-                }
-                break;
-            }
-        }
-        if (reason.empty()) {
-            return true;
-        }
-        std::fprintf(stderr, "carblast-check unlink: standard input: cannot read the link: %s\n",
-                     reason.c_str());
-        return false;
+    const FileReadStatus status = standard_input
+                                      ? read_standard_input(LINK_TEXT_MAX_BYTES, text, reason)
+                                      : read_regular_file(path, LINK_TEXT_MAX_BYTES, text, reason);
+    if (status == FILE_READ_OK) {
+        return true;
     }
-    switch (read_regular_file(path, LINK_TEXT_MAX_BYTES, text, reason)) {
-        case FILE_READ_OK:
-            return true;
-        case FILE_READ_TOO_LARGE:
-            reason = "larger than 4 MiB, more than any level link holds";
-            break;
-        case FILE_READ_NOT_REGULAR:
-        case FILE_READ_MISSING:
-        case FILE_READ_FAILED:
-            break;
+    if (status == FILE_READ_TOO_LARGE) {
+        reason = "larger than 4 MiB, more than any level link holds";
     }
-    std::fprintf(stderr, "carblast-check unlink: %s: cannot read the link: %s\n", path,
-                 reason.c_str());
+    std::fprintf(stderr, "carblast-check unlink: %s: cannot read the link: %s\n",
+                 standard_input ? "standard input" : path, reason.c_str());
     return false;
+}
+
+// --help of link and of unlink.
+int link_help() {
+    const std::string about =
+        std::string(
+            "Prints the level link of FILE: BASE#level= and the file's bytes, compressed\n"
+            "(raw DEFLATE) and written in base64url, BASE being --base or ") +
+        DEFAULT_BASE + ".\nA run file gives its run link, BASE#run=...\n";
+    std::fputs(options_help(LINK_PROGRAM, LINK_OPTIONS, about, "See carblast-check(1).\n").c_str(),
+               stdout);
+    return CHECK_OK;
+}
+
+int unlink_help() {
+    std::fputs(
+        options_help(UNLINK_PROGRAM, UNLINK_OPTIONS,
+                     "Writes the level file that LINK holds to FILE, byte for byte as it was\n"
+                     "linked, or the run file of a run link (#run=). A level of up to 1 MiB is\n"
+                     "taken; its link may be longer than a command line, so --from or - reads\n"
+                     "it from a file or standard input.\n",
+                     "An ordinary FILE is replaced whole or not at all; a device, a FIFO or\n"
+                     "/dev/stdout is written through. See carblast-check(1).\n")
+            .c_str(),
+        stdout);
+    return CHECK_OK;
 }
 
 }  // namespace
 
 int check_link(int argc, char** argv) {
-    const char* path = nullptr;
-    std::string base = DEFAULT_BASE;
-    for (int k = 0; k < argc; ++k) {
-        if (std::strcmp(argv[k], "--base") == 0) {
-            if (k + 1 == argc) {
-                return usage("link", LINK_USAGE, "--base needs a URL", nullptr);
-            }
-            base = argv[++k];
-            // A base with a fragment of its own keeps only what comes before it.
-            base = base.substr(0, base.find('#'));
-        } else if (std::strcmp(argv[k], "--help") == 0) {
-            std::printf(
-                "%s\n\nPrints the level link of FILE: BASE#level= and the file's bytes, "
-                "compressed\n(raw DEFLATE) and written in base64url. --base is the "
-                "address of the game\npage (default: %s). A run file gives its run link, "
-                "BASE#run=...\n",
-                LINK_USAGE, DEFAULT_BASE);
-            return CHECK_OK;
-        } else if (argv[k][0] == '-' && argv[k][1] != '\0') {
-            return usage("link", LINK_USAGE, "unknown option", argv[k]);
-        } else if (path == nullptr) {
-            path = argv[k];
-        } else {
-            return usage("link", LINK_USAGE, "one file only", argv[k]);
-        }
+    LinkCommandLine line;
+    std::string error;
+    if (!parse_options(LINK_OPTIONS, argc, argv, line, error)) {
+        return options_wrong(LINK_PROGRAM, LINK_OPTIONS, error);
     }
-    if (path == nullptr) {
-        return usage("link", LINK_USAGE, "name the level file", nullptr);
+    if (line.help) {
+        return link_help();
     }
+    const char* path = line.file;
+    std::string base = line.base != nullptr ? line.base : DEFAULT_BASE;
+    // A base with a fragment of its own keeps only what comes before it.
+    base = base.substr(0, base.find('#'));
     std::string bytes;
     if (!read_level_file(path, bytes)) {
         return CHECK_CANNOT_OPEN;
@@ -201,52 +173,21 @@ int check_link(int argc, char** argv) {
 }
 
 int check_unlink(int argc, char** argv) {
-    const char* link = nullptr;
-    const char* from = nullptr;
-    const char* output = nullptr;
-    for (int k = 0; k < argc; ++k) {
-        if (std::strcmp(argv[k], "-o") == 0 || std::strcmp(argv[k], "--output") == 0 ||
-            std::strcmp(argv[k], "--from") == 0) {
-            const bool is_output = std::strcmp(argv[k], "--from") != 0;
-            if (k + 1 == argc) {
-                return usage("unlink", UNLINK_USAGE,
-                             is_output ? "-o needs a file name" : "--from needs a file name",
-                             nullptr);
-            }
-            const char*& slot = is_output ? output : from;
-            if (slot != nullptr) {
-                return usage("unlink", UNLINK_USAGE, "given twice", argv[k]);
-            }
-            slot = argv[++k];
-        } else if (std::strcmp(argv[k], "--help") == 0) {
-            std::printf(
-                "%s\n\nWrites the level file that LINK holds to FILE (- for standard "
-                "output).\nLINK may be the whole address, its #level= fragment or just "
-                "the text after\n#level=. A link too long for the command line (a level of up "
-                "to 1 MiB is taken)\nis read from standard input (-) or from the file "
-                "LINKFILE instead. A run link\n(#run=) gives its run file. An ordinary "
-                "FILE is replaced whole or not at all;\na device, a FIFO or /dev/stdout is "
-                "written through. See carblast-check(1).\n",
-                UNLINK_USAGE);
-            return CHECK_OK;
-        } else if (argv[k][0] == '-' && argv[k][1] != '\0') {
-            return usage("unlink", UNLINK_USAGE, "unknown option", argv[k]);
-        } else if (link == nullptr) {
-            link = argv[k];
-        } else {
-            return usage("unlink", UNLINK_USAGE, "one link only", argv[k]);
-        }
+    UnlinkCommandLine line;
+    std::string error;
+    if (!parse_options(UNLINK_OPTIONS, argc, argv, line, error)) {
+        return options_wrong(UNLINK_PROGRAM, UNLINK_OPTIONS, error);
     }
-    if (link != nullptr && from != nullptr) {
-        return usage("unlink", UNLINK_USAGE, "give the link or --from, not both", nullptr);
+    if (line.help) {
+        return unlink_help();
     }
-    if ((link == nullptr && from == nullptr) || output == nullptr) {
-        return usage("unlink", UNLINK_USAGE,
-                     output != nullptr ? "give the link" : "name the output file with -o", nullptr);
-    }
+    const char* link = line.link;
+    const char* from = line.from;
+    const char* output = line.output;
     if (from != nullptr && output_clashes(output, from, true)) {
-        return usage("unlink", UNLINK_USAGE,
-                     "-o names the file the link is read from, which would be lost", output);
+        return options_wrong(
+            UNLINK_PROGRAM, UNLINK_OPTIONS,
+            std::string("-o names the file the link is read from, which would be lost: ") + output);
     }
     std::string text;
     if (link != nullptr && std::strcmp(link, "-") != 0) {
@@ -258,8 +199,8 @@ int check_unlink(int argc, char** argv) {
     const bool run_key = text.find(RUN_LINK_KEY) != std::string::npos ||
                          text.compare(0, RUN_LINK_KEY.size() - 1, RUN_LINK_KEY.substr(1)) == 0;
     std::string bytes;
-    const LinkStatus status = link_decode(
-        run_key ? link_payload(text, RUN_LINK_KEY) : level_link_payload(text), bytes);
+    const LinkStatus status =
+        link_decode(run_key ? link_payload(text, RUN_LINK_KEY) : level_link_payload(text), bytes);
     if (status != LINK_OK) {
         std::fprintf(stderr, "carblast-check unlink: %s\n",
                      run_key ? run_link_message(status) : level_link_message(status));

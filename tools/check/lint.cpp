@@ -9,30 +9,18 @@
 #include <vector>
 
 #include "check.h"
+#include "check_options.h"
 #include "data/data_paths.h"
 #include "data/number_list.h"
 #include "lint_file.h"
 
 namespace {
 
-constexpr const char* USAGE =
-    "usage: carblast-check lint [--data DIR] [--strict] [--verbose] [--kind level|font|sprite] "
-    "[FILE...]";
-
-constexpr const char* HELP =
+constexpr const char* ABOUT =
     "Reads data files as the game does and reports, as file:line:column, what\n"
-    "would go wrong silently in the game.\n"
-    "\n"
-    "  FILE...        the files to judge; without any, the game's five files below\n"
-    "                 DIR/dat. A file named like one of them (lev1.dat, font.dat,\n"
-    "                 car.dat, wall.dat, proj.dat) is judged as that file, any\n"
-    "                 other by its content\n"
-    "  --data DIR     the folder that holds dat/, not dat/ itself (default: the\n"
-    "                 current one; in the source tree, --data .)\n"
-    "  --kind K       judge every FILE as a level, a font or a sprite\n"
-    "  --strict       count warnings as errors\n"
-    "  --verbose      print one line for every file checked, clean ones too\n"
-    "\n"
+    "would go wrong silently in the game.\n";
+
+constexpr const char* MORE =
     "Errors change what the game reads; warnings are values that show other than\n"
     "meant, which a level maker may intend. Exit code 0 without errors, 1 with\n"
     "one, 2 when a file cannot be read, 64 for wrong arguments.\n";
@@ -69,10 +57,8 @@ std::string shown_path(const char* path) {
     return shown;
 }
 
-int usage(const char* message, const char* argument) {
-    std::fprintf(stderr, "carblast-check lint: %s%s%s\n%s\n", message, argument ? ": " : "",
-                 argument ? argument : "", USAGE);
-    return CHECK_USAGE;
+int usage(const std::string& message) {
+    return options_wrong(LINT_PROGRAM, LINT_OPTIONS, message);
 }
 
 const char* base_name(const char* path) {
@@ -171,34 +157,23 @@ struct LintOptions {
 // Reads the command line into options. Returns -1 when the run goes on, else
 // the exit code to end with (after --help, or a usage error already said).
 int parse_lint_options(int argc, char** argv, LintOptions& options) {
-    for (int k = 0; k < argc; ++k) {
-        const char* arg = argv[k];
-        const bool data = std::strcmp(arg, "--data") == 0;
-        if (std::strcmp(arg, "--strict") == 0) {
-            options.strict = true;
-        } else if (std::strcmp(arg, "--verbose") == 0 || std::strcmp(arg, "-v") == 0) {
-            options.verbose = true;
-        } else if (data || std::strcmp(arg, "--kind") == 0) {
-            if (k + 1 == argc) {
-                return usage("this option needs a value", arg);
-            }
-            const char* value = argv[++k];
-            if (data) {
-                options.data_dir = value;
-            } else if (!parse_kind(value, options.kind)) {
-                return usage("--kind takes level, font or sprite", value);
-            } else {
-                options.kind_given = true;
-            }
-        } else if (std::strcmp(arg, "--help") == 0) {
-            std::printf("%s\n\n%s", USAGE, HELP);
-            return CHECK_OK;
-        } else if (arg[0] == '-' && arg[1] != '\0') {
-            return usage("unknown option", arg);
-        } else {
-            options.files.emplace_back(arg);
-        }
+    LintCommandLine line;
+    std::string error;
+    if (!parse_options(LINT_OPTIONS, argc, argv, line, error)) {
+        return usage(error);
     }
+    if (line.help) {
+        std::fputs(options_help(LINT_PROGRAM, LINT_OPTIONS, ABOUT, MORE).c_str(), stdout);
+        return CHECK_OK;
+    }
+    options.data_dir = line.data != nullptr ? line.data : "";
+    options.strict = line.strict;
+    options.verbose = line.verbose;
+    options.kind_given = line.kind != nullptr;
+    if (options.kind_given && !parse_kind(line.kind, options.kind)) {
+        return usage(std::string("--kind takes level, font or sprite: ") + line.kind);
+    }
+    options.files.assign(line.files.begin(), line.files.end());
     return -1;
 }
 

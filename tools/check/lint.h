@@ -1,4 +1,4 @@
-// carblast-check lint [--data DIR] [--strict] [--kind level|font|sprite] [FILE...]
+// carblast-check lint (LINT_OPTIONS in check_options.h)
 //
 // Reads each data file as the game does and reports, as file:line:column,
 // what would go wrong silently in the game. Exit code 0 without errors, 1

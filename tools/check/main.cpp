@@ -5,9 +5,11 @@
 #include <array>
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 #include "carblast_version.h"
 #include "check.h"
+#include "check_options.h"
 #include "lint.h"
 #include "platform/standard_output.h"
 
@@ -15,17 +17,19 @@ namespace {
 
 // A new subcommand is one more row here and a source file of its own.
 constexpr std::array COMMANDS{
-    CheckCommand{"numbers", "FILE [--count N] [--unsigned]",
+    CheckCommand{"numbers",
+                 [](std::string_view lead) { return options_synopsis(lead, NUMBERS_OPTIONS); },
                  "print the numbers the game reads from FILE, one per line", check_numbers},
-    CheckCommand{"lint", "[--data DIR] [--strict] [--verbose] [--kind level|font|sprite] [FILE...]",
+    CheckCommand{"lint", [](std::string_view lead) { return options_synopsis(lead, LINT_OPTIONS); },
                  "report what would go wrong silently in the game's data files (DIR: the "
                  "folder that holds dat/)",
                  check_lint},
-    CheckCommand{"link", "FILE [--base URL]",
+    CheckCommand{"link", [](std::string_view lead) { return options_synopsis(lead, LINK_OPTIONS); },
                  "print the level link (BASE#level=...) that plays the level file FILE, or "
                  "the run link (BASE#run=...) of a run file",
                  check_link},
-    CheckCommand{"unlink", "LINK|-|--from LINKFILE -o FILE",
+    CheckCommand{"unlink",
+                 [](std::string_view lead) { return options_synopsis(lead, UNLINK_OPTIONS); },
                  "write the level file that a level link holds, or the run file of a run "
                  "link (- reads the link from standard input)",
                  check_unlink},
@@ -34,7 +38,8 @@ constexpr std::array COMMANDS{
 void print_usage(std::FILE* out) {
     std::fprintf(out, "usage: carblast-check COMMAND ARGS...\n\ncommands:\n");
     for (const CheckCommand& command : COMMANDS) {
-        std::fprintf(out, "  %s %s\n      %s\n", command.name, command.usage, command.summary);
+        std::fprintf(out, "%s      %s\n",
+                     command.synopsis(std::string("  ") + command.name).c_str(), command.summary);
     }
     std::fprintf(out,
                  "  --help, --version\n      this text, the version\n"

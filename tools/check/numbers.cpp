@@ -1,4 +1,4 @@
-// carblast-check numbers FILE [--count N] [--unsigned]
+// carblast-check numbers (NUMBERS_OPTIONS in check_options.h)
 //
 // Prints, one per line, the numbers the game's reader gives for FILE: with
 // --count N exactly N reads, as a loader makes them (zeros past the end),
@@ -9,52 +9,54 @@
 #include <cinttypes>
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 #include "check.h"
+#include "check_options.h"
 #include "data/number_list.h"
 
 namespace {
 
-int usage(const char* message, const char* argument) {
-    std::fprintf(stderr, "carblast-check numbers: %s%s%s\n", message, argument ? ": " : "",
-                 argument ? argument : "");
-    std::fprintf(stderr, "usage: carblast-check numbers FILE [--count N] [--unsigned]\n");
-    return CHECK_USAGE;
+int usage(const std::string& message) {
+    return options_wrong(NUMBERS_PROGRAM, NUMBERS_OPTIONS, message);
+}
+
+int help() {
+    const std::string more = "Exit codes: 0 done, " + std::to_string(CHECK_CANNOT_OPEN) +
+                             " FILE cannot be opened, " + std::to_string(CHECK_USAGE) +
+                             " wrong arguments, " + std::to_string(CHECK_OUTPUT_FAILED) +
+                             " the\nnumbers could not be written. See carblast-check(1).\n";
+    std::fputs(options_help(NUMBERS_PROGRAM, NUMBERS_OPTIONS,
+                            "Prints, one per line, the numbers the game's reader gives for FILE,\n"
+                            "reading while unread bytes remain.\n",
+                            more)
+                   .c_str(),
+               stdout);
+    return CHECK_OK;
 }
 
 }  // namespace
 
 int check_numbers(int argc, char** argv) {
-    const char* path = nullptr;
-    bool counted = false;
+    NumbersCommandLine line;
+    std::string error;
+    if (!parse_options(NUMBERS_OPTIONS, argc, argv, line, error)) {
+        return usage(error);
+    }
+    if (line.help) {
+        return help();
+    }
+    const char* path = line.file;
     uint64_t count = 0;
-    bool as_unsigned = false;
-    for (int k = 0; k < argc; ++k) {
-        const char* arg = argv[k];
-        if (std::strcmp(arg, "--unsigned") == 0) {
-            as_unsigned = true;
-        } else if (std::strcmp(arg, "--count") == 0) {
-            if (k + 1 == argc) {
-                return usage("--count needs a number", nullptr);
-            }
-            const char* text = argv[++k];
-            const char* text_end = text + std::strlen(text);
-            const auto [end, error] = std::from_chars(text, text_end, count);
-            if (error != std::errc() || end != text_end || text == text_end) {
-                return usage("--count takes a whole number from 0 up", text);
-            }
-            counted = true;
-        } else if (arg[0] == '-' && arg[1] != '\0') {
-            return usage("unknown option", arg);
-        } else if (path == nullptr) {
-            path = arg;
-        } else {
-            return usage("one FILE only", arg);
+    if (line.count != nullptr) {
+        const char* text_end = line.count + std::strlen(line.count);
+        const auto [end, failure] = std::from_chars(line.count, text_end, count);
+        if (failure != std::errc() || end != text_end || line.count == text_end) {
+            return usage(std::string("--count takes a whole number from 0 up: ") + line.count);
         }
     }
-    if (path == nullptr) {
-        return usage("no FILE given", nullptr);
-    }
+    const bool counted = line.count != nullptr;
+    const bool as_unsigned = line.as_unsigned;
 
     NumberListReader reader;
     if (!reader.open(path)) {

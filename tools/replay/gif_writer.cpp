@@ -8,8 +8,8 @@
 #include <cstring>
 #include <string_view>
 
-#include "platform/shared/byte_view.h"
 #include "platform/display.h"
+#include "platform/shared/byte_view.h"
 #include "platform/shared/vga_palette.h"
 
 namespace {

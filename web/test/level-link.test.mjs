@@ -73,14 +73,9 @@ test('every accepted link gives its bytes back, and they pack to a link that doe
 });
 
 test('every refused link gives its kind and the sentence carblast-check gives', async () => {
-  assert.deepEqual(
-    Object.fromEntries(Object.keys(vectors.sentences).map((k) => [k, link.MESSAGES[k]])),
-    vectors.sentences,
-  );
-  assert.deepEqual(
-    Object.fromEntries(Object.keys(vectors.runSentences).map((k) => [k, link.RUN_MESSAGES[k]])),
-    vectors.runSentences,
-  );
+  for (const [what, sentences] of [['level', vectors.sentences], ['run', vectors.runSentences]]) {
+    assert.deepEqual(Object.fromEntries(Object.keys(sentences).map((k) => [k, link.linkSentence(k, what)])), sentences);
+  }
   for (const { name, payload, kind } of vectors.refuse) {
     assert.deepEqual(await decodeInPage(payload), { kind, message: vectors.sentences[kind], own: true }, name);
     if (payload.length < 4096) {
@@ -89,7 +84,7 @@ test('every refused link gives its kind and the sentence carblast-check gives', 
     }
   }
   await assert.rejects(link.encode(new Uint8Array(link.MAX_BYTES + 1)), { kind: 'large' });
-  await assert.rejects(link.encode(new Uint8Array(link.MAX_BYTES + 1), 'run'), { message: link.RUN_MESSAGES.large });
+  await assert.rejects(link.encode(new Uint8Array(link.MAX_BYTES + 1), 'run'), { message: vectors.runSentences.large });
 });
 
 test('the payload is found in every form a link is pasted in', () => {

@@ -12,13 +12,11 @@ import os from 'node:os';
 import path from 'node:path';
 import { after, before, test } from 'node:test';
 
-import { MESSAGES as RUN_FILE_MESSAGES } from '../run-file.mjs';
-import { RUN_MESSAGES } from '../level-link.mjs';
 import { SCREENS, noAxeViolations, pagesOfFile, smallTargets, watchedPage } from './pages.mjs';
 import { driveToWall, frames, holdFor, holdKey, untilShown } from './play.mjs';
-import { ROOT } from './vectors.mjs';
+import { ROOT, linkVectors, runSentences } from './vectors.mjs';
 
-const REPLAY = process.env.CARBLAST_REPLAY ?? path.join(ROOT, 'build', 'dev', 'tools', 'replay', 'carblast-replay');
+const REPLAY = process.env.CARBLAST_REPLAY ?? path.join(ROOT, 'build', 'dev', 'carblast-replay');
 
 const pages = pagesOfFile();
 let folder;
@@ -239,16 +237,23 @@ test('a run that does not reach its end line says which field differs', async ()
 test('a refused run link or run shows its one sentence', async () => {
   const notARun = execFileSync(path.join(ROOT, 'build', 'dev', 'carblast-check'),
     ['link', path.join(ROOT, 'dat', 'map', 'lev1.dat')], { encoding: 'utf8' }).trim();
+  const linkSaid = linkVectors().runSentences;
+  // The first two the page refuses as links; the last, a whole link of no
+  // run, the game's own reader refuses.
   for (const [fragment, sentence] of [
-    ['#run=abc!def', RUN_MESSAGES.base64],
-    ['#run=aGVsbG8sIGxldmVs', RUN_MESSAGES.deflate],
-    [`#run=${notARun.slice(notARun.indexOf('#level=') + 7)}`, RUN_FILE_MESSAGES.RUN_NOT_A_RUN],
+    ['#run=abc!def', linkSaid.base64],
+    ['#run=aGVsbG8sIGxldmVs', linkSaid.deflate],
+    [`#run=${notARun.slice(notARun.indexOf('#level=') + 7)}`, runSentences().RUN_NOT_A_RUN],
   ]) {
     const { context, page, problems } = await open('laptop 1366 × 768', fragment);
     try {
       await page.waitForSelector('#run-refused');
       assert.equal(await page.textContent('#run-refused p'), sentence);
       assert.ok(await page.locator('#canvas').isHidden());
+      // No end screen under it (its box is empty while the canvas is
+      // hidden, but it would be announced and take the focus).
+      assert.deepEqual(await page.evaluate(() => [document.getElementById('ended').hidden, document.activeElement.id]),
+        [true, 'play-shipped']);
       await noAxeViolations(page, `a refused run (${fragment.slice(0, 20)})`);
       assert.deepEqual(problems, []);
     } finally {

@@ -1,5 +1,7 @@
-// Reading tests/data/level_link_vectors.txt, the golden level links that the
-// C++ tests read too (the format is described at the top of that file).
+// Reading the golden vectors that the C++ tests read too: the level and run
+// links of tests/data/level_link_vectors.txt, and the run reader's sentences
+// of tests/data/run_file_vectors.txt (each format is described at the top of
+// its file).
 import { readFileSync } from 'node:fs';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
@@ -68,4 +70,16 @@ export function linkVectors() {
     }
   }
   return out;
+}
+
+// The run reader's sentence for each status, by its C++ name: the vectors'
+// "sentences" block, one "sentence STATUS TEXT" a line.
+export function runSentences() {
+  const text = readFileSync(path.join(ROOT, 'tests', 'data', 'run_file_vectors.txt'), 'utf8');
+  const block = text.split(/\n\n+/).map((b) => b.split('\n').filter((l) => l !== '' && !l.startsWith('#')))
+    .find((lines) => lines[0] === 'sentences');
+  return Object.fromEntries(block.slice(1).map((line) => {
+    const [, status, ...words] = line.split(' ');
+    return [status, words.join(' ')];
+  }));
 }

@@ -9,13 +9,13 @@
 #include <utility>
 #include <vector>
 
-#include "platform/shared/changed_rows.h"
 #include "platform/clock.h"
 #include "platform/display.h"
 #include "platform/input.h"
-#include "platform/shared/input_state.h"
 #include "platform/level_drop.h"
 #include "platform/program.h"
+#include "platform/shared/changed_rows.h"
+#include "platform/shared/input_state.h"
 #include "platform/text_output.h"
 
 namespace {
@@ -165,7 +165,7 @@ void screen_unlock(int32_t first_row, int32_t last_row) {
 // ---- level services ----
 
 void set_level_title(const char* /*name*/) {}
-void change_level_title(const char* /*name*/) {}
+void show_in_title(const char* /*name*/) {}
 void set_drop_reader(DropReader /*reader*/) {}
 
 bool take_dropped_level(std::string& bytes) {

@@ -23,11 +23,6 @@ namespace {
 
 constexpr std::chrono::milliseconds REFRESH_PERIOD{10};
 constexpr int32_t WAIT_KEY_STEP_MS = 50;
-#ifdef CARBLAST_IDLE_BASELINE
-constexpr bool SHOW_ROWS = false;  // the measuring build that never shows the picture
-#else
-constexpr bool SHOW_ROWS = true;
-#endif
 
 // Set before platform_run, read-only after.
 void (*refresh_hook)() = nullptr;
@@ -270,7 +265,7 @@ void platform_run(void (*game_entry)()) {
     main_thread(s, main_window());
 }
 
-void change_level_title(const char* name) {
+void show_in_title(const char* name) {
     Shared& s = shared();
     const std::lock_guard<std::mutex> guard(s.request_lock);
     s.new_title = name != nullptr ? name : "";

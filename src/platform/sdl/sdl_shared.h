@@ -27,8 +27,8 @@
 #include "platform/display.h"
 #include "platform/input.h"
 #include "platform/level_drop.h"
-#include "platform/shared/input_state.h"
 #include "platform/sdl/picture_fit.h"
+#include "platform/shared/input_state.h"
 #include "platform/shared/vga_palette.h"
 
 namespace sdl_backend {
@@ -149,16 +149,31 @@ FramebufferPoint pointer_point(const Window& w, int32_t x, int32_t y);
 // row; ends the program when it cannot.
 void renew_picture(Window& w);
 
+// Whether the refresh shows the picture: true in the game (show_rows.cpp),
+// false in the idle baseline, which links show_rows_idle.cpp instead to
+// measure what the refresh costs.
+extern const bool SHOW_ROWS;
+
 // ---- events (sdl_events.cpp), main thread ----
 
 // Hands the gathered events to the game's side. Called with the screen lock held.
 void publish_pending(Shared& s, Window& w);
-// Turns what the controllers hold into key events.
-void sample_pads(Shared& s, Window& w);
+// Adds one event to those gathered for the game's side; a full batch is
+// handed over first.
+void queue_event(Shared& s, Window& w, const InputEvent& event);
 // One window-system event into key states, queued events or window changes.
 void translate_event(Shared& s, Window& w, const SDL_Event& event);
 // A refused drop's sentence leaves the title after a while. Called at every
 // refresh.
 void expire_title_message(Window& w);
+
+// ---- controllers (sdl_pads.cpp), main thread ----
+
+// Turns what the controllers hold into key events.
+void sample_pads(Shared& s, Window& w);
+// A controller plugged in (SDL's device index) is opened, one unplugged
+// (its instance) closed; at most PAD_CAPACITY are open.
+void pad_added(Window& w, int32_t device_index);
+void pad_removed(Window& w, SDL_JoystickID id);
 
 }  // namespace sdl_backend

@@ -4,12 +4,12 @@
 #include <cstring>
 #include <utility>
 
-#include "platform/shared/changed_rows.h"
 #include "platform/display.h"
 #include "platform/level_drop.h"
 #include "platform/sdl/sdl_shared.h"
 #include "platform/sdl/window_title.h"
 #include "platform/sdl/x11_title.h"
+#include "platform/shared/changed_rows.h"
 #include "platform/text_output.h"
 
 namespace sdl_backend {

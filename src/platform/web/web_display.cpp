@@ -2,8 +2,8 @@
 // the page's picture at each refresh.
 #include <cstring>
 
-#include "platform/shared/changed_rows.h"
 #include "platform/display.h"
+#include "platform/shared/changed_rows.h"
 #include "platform/text_output.h"
 #include "platform/web/web_page.h"
 #include "platform/web/web_state.h"

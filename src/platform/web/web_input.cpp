@@ -2,19 +2,20 @@
 // controllers, and the on-screen controls, all turned into the same key
 // states and events (input_state.h) that the game reads through input.h.
 //
-// The input path, for anyone adding to it (a recorder, say): every key
-// press and release reaches keys_press / keys_release here, from on_key (the
-// keyboard), web_sample_gamepads (controllers, at each refresh) or
-// web_control (the page's touch controls, web/touch.mjs); pointer events go
-// to ring_post from on_mouse and on_wheel. Nothing else feeds the game.
+// The input path, for anyone adding to it: every key press and release
+// reaches keys_press / keys_release here, from on_key (the keyboard),
+// web_sample_gamepads (controllers, at each refresh) or web_control (the
+// page's touch controls, web/touch.mjs); pointer events go to ring_post from
+// on_mouse and on_wheel. Nothing else feeds the game. (Runs are recorded
+// above the backend, from what each frame reads: game/frame_input.h.)
 #include <emscripten.h>
 #include <emscripten/html5.h>
 
 #include <cstring>
 
 #include "platform/input.h"
-#include "platform/shared/pc_keys.h"
 #include "platform/shared/pad_map.h"
+#include "platform/shared/pc_keys.h"
 #include "platform/web/web_page.h"
 #include "platform/web/web_state.h"
 

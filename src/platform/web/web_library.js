@@ -98,23 +98,4 @@ mergeInto(LibraryManager.library, {
       Module['onGameEnded'](code);
     }
   },
-
-  web_watch_shown: function (frame) {
-    Module['watchFrame'] = frame;
-    if (Module['onWatchShown']) {
-      Module['onWatchShown'](frame);
-    }
-  },
-
-  web_watch_ended: function (difference) {
-    if (Module['onWatchEnded']) {
-      Module['onWatchEnded'](UTF8ToString(difference));
-    }
-  },
-
-  web_watch_refused: function (sentence) {
-    if (Module['onWatchRefused']) {
-      Module['onWatchRefused'](UTF8ToString(sentence));
-    }
-  },
 });

@@ -41,13 +41,4 @@ int32_t web_focus_on_button();
 
 // The game has ended with code: the page dims the picture and says so.
 void web_game_ended(int32_t code);
-
-// Watching a run: frame (of the run, from 0) has been played and its picture
-// is shown (Module.onWatchShown).
-void web_watch_shown(double frame);
-// The run's last frame has been played: difference is "" when the game
-// reached the run's end line, else the first field that differs.
-void web_watch_ended(const char* difference);
-// The run to watch could not be read: sentence says why.
-void web_watch_refused(const char* sentence);
 }

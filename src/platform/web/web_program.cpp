@@ -27,7 +27,7 @@
 // The page has no title of its own to set and takes no drops: a level comes
 // in the page's address (see the game page).
 void set_level_title(const char* /*name*/) {}
-void change_level_title(const char* /*name*/) {}
+void show_in_title(const char* /*name*/) {}
 void set_drop_reader(DropReader /*reader*/) {}
 
 bool take_dropped_level(std::string& /*bytes*/) {

@@ -38,7 +38,7 @@ std::FILE* open_regular_file(const char* path, FileOpenFailure& failure) {
         return nullptr;
     };
     const auto system_failure = [&refuse](DWORD code) {
-        const int error = is_missing(code)                                                ? ENOENT
+        const int error = is_missing(code)                                                 ? ENOENT
                           : code == ERROR_ACCESS_DENIED || code == ERROR_SHARING_VIOLATION ? EACCES
                                                                                            : EIO;
         return refuse(is_missing(code) ? FILE_READ_MISSING : FILE_READ_FAILED, FILE_KIND_REGULAR,

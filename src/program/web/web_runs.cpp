@@ -1,7 +1,10 @@
-// Web backend, runs: every game the page plays is recorded through the
-// game's own recorder (frame_input.h), and the page takes the finished run
+// The browser program's runs: every game the page plays is recorded through
+// the game's own recorder (frame_input.h), and the page takes the finished run
 // from here when the game ends; a run named on the command line (the page's
 // #run= link, written into the file system) is watched instead of played.
+// The run to watch is read here, by the one run reader, and the page learns
+// from here whether it was taken and what the watch page shows of it: the
+// page itself never parses a run.
 #include <emscripten.h>
 
 #include <cstdio>
@@ -13,12 +16,30 @@
 #include "game/watch_loop.h"
 #include "platform/files.h"
 #include "platform/program.h"
-#include "platform/web/web_page.h"
 #include "program/web/web_runs.h"
+
+// What a watched run tells the page, written in JavaScript in
+// web_runs_library.js (linked with --js-library); each calls the Module
+// function named in its comment, when the page set one.
+extern "C" {
+// The run was read and is about to play (onWatchOpened): its frame count,
+// the seconds a frame lasts at the game's own speed, and the level it was
+// played on, level_size bytes at level (the page takes a copy).
+void web_watch_opened(int32_t frames, double frame_seconds, const char* level, int32_t level_size);
+// Frame (of the run, from 0) has been played and its picture is shown
+// (onWatchShown; Module.watchFrame holds it too).
+void web_watch_shown(double frame);
+// The run's last frame has been played (onWatchEnded): difference is "" when
+// the game reached the run's end line, else the first field that differs.
+void web_watch_ended(const char* difference);
+// The run could not be read (onWatchRefused): sentence says why. The program
+// ends right after.
+void web_watch_refused(const char* sentence);
+}
 
 namespace {
 
-StartOptions options;       // what the game starts from
+StartOptions options;      // what the game starts from
 std::string finished_run;  // the run file of the game that ended, "" before
 std::string watch_path;
 RunFile watched;
@@ -50,6 +71,10 @@ void ended(const std::string& difference) {
         web_watch_refused(run_status_message(status));
         end_program(0);
     }
+    // Both fit: a run holds at most RUN_MAX_FRAMES letters and a level of
+    // RUN_MAX_LEVEL_BYTES.
+    web_watch_opened(static_cast<int32_t>(watched.letters.size()), FRAME_PERIOD,
+                     watched.level.data(), static_cast<int32_t>(watched.level.size()));
     watch_run(watched, options, WatchHooks{shown, ended, nullptr});
 }
 

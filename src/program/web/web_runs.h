@@ -1,4 +1,4 @@
-// Web backend, runs (web_runs.cpp): how the page's game starts.
+// The browser program's runs (web_runs.cpp): how the page's game starts.
 #pragma once
 
 // Called once by main with its arguments: "--watch FILE" watches the run in

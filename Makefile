@@ -164,10 +164,9 @@ fuzz: deps-test
 # clang-tidy (.clang-tidy) over the C++ sources: those of the dev
 # build and the browser backend and checker with the web build's compile
 # commands (the web build is made first: the checker includes a header it
-# generates). scripts/lint-db merges both
-# into one database, one command per file and set of macros its code reads,
-# so that one run keeps JOBS cores busy and no file is analysed twice the
-# same way. Each finding is listed once; what .clang-tidy makes an error fails.
+# generates). scripts/lint-db merges both into one database, one command
+# per file, so that one run keeps JOBS cores busy. Each finding is listed
+# once; what .clang-tidy makes an error fails.
 EMSCRIPTEN_SYSROOT ?= /usr/share/emscripten/cache/sysroot
 lint: web web-deps configure-dev
 	scripts/check-layers

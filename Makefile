@@ -30,7 +30,7 @@ test: test-deps lint test-dev test-asan test-tsan test-web test-packager test-wi
 test-deps:
 	scripts/install-deps web windows
 
-# Which tests each build runs (their labels: tests/CMakeLists.txt), and why:
+# Which tests each build runs (their labels: tests/labels.cmake), and why:
 # dev: every test (the Wine tests too, in test-windows, beside the Windows build).
 TESTS_dev := -LE wine
 # asan: everything that runs our code on input; not the install tests, whose

@@ -10,6 +10,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <optional>
 #include <random>
@@ -737,6 +738,21 @@ TEST_F(GameWindow, ARunRecordedInTheWindowReplaysToItsEnd) {
 
     expect_replay_ends_on(session, dir, run, last);
 }
+// --record - writes the run to standard output, as the tools write "-",
+// and makes no file of that name.
+TEST_F(GameWindow, ARunRecordedToTheDashGoesToStandardOutput) {
+    start_game(false, {"--record", "-"});
+    ASSERT_TRUE(settled_status()) << xh::output_of(game);
+    ASSERT_NO_FATAL_FAILURE(quit_with_esc(game));
+    const std::string output = xh::output_of(game);
+    const size_t start = output.find("carblast run 1\n");
+    ASSERT_NE(start, std::string::npos) << output;
+    RunFile run;
+    RunPlace place{};
+    EXPECT_EQ(read_run_file(output.substr(start), run, place), RUN_OK) << output;
+    EXPECT_FALSE(std::filesystem::exists(dir + "/-"));
+}
+
 namespace {
 
 // The frame number in a watched run's title that says "paused"; -1 in any

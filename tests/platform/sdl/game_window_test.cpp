@@ -548,6 +548,22 @@ TEST_F(LevelWindow, WhatCannotBeUsedEndsBeforeAnyWindowWithOneSentence) {
     }
 }
 
+// With no folder for the game's state the run cannot be kept: said once,
+// before anything else, and the game goes on (here to the missing display).
+TEST_F(LevelWindow, NoStateFolderIsSaidOnce) {
+    std::string out;
+    int code = -1;
+    ASSERT_TRUE(xh::run(session,
+                        {"/usr/bin/env", "-C", dir, "-u", "HOME", "-u", "XDG_STATE_HOME",
+                         "DISPLAY=", CARBLAST_GAME},
+                        out, code));
+    EXPECT_EQ(code, 1) << out;
+    const std::string said =
+        "carblast: neither XDG_STATE_HOME nor HOME names a folder; the game's run is not kept\n";
+    EXPECT_EQ(out.find(said), 0U) << out;
+    EXPECT_EQ(out.find(said, 1), std::string::npos) << out;
+}
+
 // A level file plays and the title names it; a refused drop changes
 // nothing in the game and shows its sentence; a dropped link and a dropped
 // file start the game over on their levels. Real XDND drops.

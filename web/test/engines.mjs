@@ -174,7 +174,7 @@ export async function openEngine(name) {
       name,
       pid: server.process().pid,
       newPage: async ({ viewport, hasTouch = false }) => {
-        const context = await browser.newContext({ viewport, hasTouch, isMobile: hasTouch });
+        const context = await browser.newContext({ viewport, hasTouch });
         const page = await context.newPage();
         page.engine = name;
         const close = page.close.bind(page);

@@ -11,17 +11,23 @@ import { enginesWanted, openEngine } from './engines.mjs';
 import { BUILD, needBuilt } from './pages.mjs';
 
 // Runs body(pages) as a describe block for each engine wanted; pages has
-// { base, engine } from before its tests on, and newServer() for a test
+// the engine's name, and { base, engine } from before its tests on, and newServer() for a test
 // that needs a server of its own (it closes with the block).
 export function inEveryEngine(title, body) {
   for (const name of enginesWanted()) {
     describe(`${title} (${name})`, () => {
-      const pages = {};
+      const pages = { name };
       const servers = [];
       pages.newServer = async () => {
         const server = await startServer(BUILD);
         servers.push(server);
-        return { base: pageUrl(server), close: () => new Promise((resolve) => server.close(resolve)) };
+        return {
+          base: pageUrl(server),
+          close: () => new Promise((resolve) => {
+            server.close(resolve);
+            server.closeAllConnections();
+          }),
+        };
       };
       before(async () => {
         await needBuilt(ALL_FILES);

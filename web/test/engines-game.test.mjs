@@ -3,7 +3,7 @@
 // the game's palette, an idle game wakes the page about twice a frame, keys
 // drive, turn and fire, Esc ends the game, and the end screen saves, shares
 // and watches the run, which ends as recorded; a run whose end line differs
-// says so, and a level link plays its level.
+// says so, and a level link plays its level; the focus rings are the same.
 import assert from 'node:assert/strict';
 import { readFileSync } from 'node:fs';
 import path from 'node:path';
@@ -27,6 +27,11 @@ const IDLE_TIMERS_A_FRAME = 4;
 
 const ended = (page) => page.waitForFunction(() => document.getElementById('watch-end').dataset.ended, null,
   { timeout: 60_000 }).then(() => page.evaluate(() => document.getElementById('watch-end').textContent));
+
+const focusRing = (page) => page.evaluate(() => ({
+  focused: document.activeElement.id,
+  ringed: document.activeElement.matches(':focus-visible'),
+}));
 
 async function watchAtTopSpeed(page) {
   await page.waitForFunction(() => window.Module?.watchFrame !== undefined, null, { timeout: 20_000 });
@@ -87,6 +92,7 @@ inEveryEngine('the game page', (pages) => {
       assert.deepEqual(at(start, 13, 1), BRICK);
       assert.ok(region(start, CAR_START.x, CAR_START.y, CAR_SIZE, CAR_SIZE).flat().some((c) => c !== FLOOR.join(',')),
         'the car is drawn at its start');
+      assert.deepEqual(await focusRing(page), { focused: 'canvas', ringed: false }, 'the picture has the keys, unringed');
 
       const timers = await idleTimers(page);
       assert.ok(timers <= 10 * IDLE_TIMERS_A_FRAME, `${timers} timers in 10 idle frames`);
@@ -111,7 +117,7 @@ inEveryEngine('the game page', (pages) => {
     }
   });
 
-  test('a run whose end line differs says which field; a level link plays its level', async () => {
+  test('a run whose end line differs says which field; a level link plays its level; a refused one rings its button', async () => {
     assert.ok(run, 'the first test recorded a run');
     const text = Buffer.from(run.bytes).toString('latin1').replace(/\nend score (\d+)/, (_, s) => `\nend score ${Number(s) + 1}`);
     const page = await pages.engine.newPage({ viewport: LAPTOP });
@@ -125,6 +131,11 @@ inEveryEngine('the game page', (pages) => {
       await untilShown(page, 3);
       assert.deepEqual(at(await snapshot(page), 35, 22), [255, 255, 85], 'the link\'s yellow cell is drawn');
       assert.ok(await frames(page) >= 3);
+
+      await page.goto('about:blank');
+      await page.goto(`${pages.base}carblast.html#level=abc!def`);
+      await page.waitForFunction(() => document.getElementById('level-refused') !== null);
+      assert.deepEqual(await focusRing(page), { focused: 'play-shipped', ringed: true }, 'the page shows where it put the focus');
     } finally {
       await page.close();
     }

@@ -134,3 +134,40 @@ bool output_clashes(const std::string& output, const std::string& other, bool ot
     return !first.exists && !second.exists && first.kind == OUTPUT_REPLACE &&
            second.kind == OUTPUT_REPLACE && output_same_new_name(first.path, second.path);
 }
+
+bool output_check(const std::string& path, std::string& error) {
+    const OutputTarget target = output_inspect(path);
+    if (!target.error.empty()) {
+        error = target.error;
+        return false;
+    }
+    switch (target.kind) {
+        case OUTPUT_STDOUT:
+            return true;
+        case OUTPUT_THROUGH:
+            error = "not a regular file";
+            return false;
+        case OUTPUT_REPLACE:
+            break;
+    }
+    OutputFile out;
+    out.target = target.path;
+    if (!output_open_temporary(target, out, error)) {
+        return false;
+    }
+    output_abandon(out);
+    return true;
+}
+
+bool write_state_file(const std::string& path, std::string_view bytes, std::string& error) {
+    OutputTarget target;
+    target.kind = OUTPUT_REPLACE;
+    target.path = path;
+    OutputFile out;
+    out.target = path;
+    if (!output_open_temporary(target, out, error)) {
+        return false;
+    }
+    output_write(out, bytes);
+    return output_commit(out, error);
+}

@@ -31,6 +31,11 @@ void set_level_title(const char* /*name*/) {}
 void show_in_title(const char* /*name*/) {}
 void set_drop_reader(DropReader /*reader*/) {}
 
+// The page ends the game itself; nothing outside it does.
+bool outside_end_requested(int32_t& /*code*/) {
+    return false;
+}
+
 bool take_dropped_level(std::string& /*bytes*/) {
     return false;
 }

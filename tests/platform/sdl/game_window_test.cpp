@@ -18,14 +18,14 @@
 #include <thread>
 
 #include "data/digit_font.h"
-#include "data/link_codec.h"
 #include "data/level_map.h"
+#include "data/link_codec.h"
 #include "data/run_file.h"
 #include "data/sprite_set.h"
-#include "program/command_line.h"
 #include "game_screen.h"
 #include "platform/shared/text_font.h"
 #include "platform/shared/vga_palette.h"
+#include "program/command_line.h"
 #include "x_fixture.h"
 
 namespace {
@@ -492,8 +492,32 @@ TEST_F(LevelWindow, WhatCannotBeUsedEndsBeforeAnyWindowWithOneSentence) {
         {{"--watch", "bad.run", "missing.dat"},
          64,
          "carblast: --watch takes no LEVEL\n" + command_line_usage()},
+        // --record's target is judged before the game, not after it: never
+        // one of the files the game reads, and a file that can be written.
+        {{"--record", "mine.dat", "mine.dat"},
+         2,
+         "carblast: --record mine.dat: that is the LEVEL, which the game reads\n"},
+        {{"--record", "to_mine.dat", "a_folder/../mine.dat"},
+         2,
+         "carblast: --record to_mine.dat: that is the LEVEL, which the game reads\n"},
+        {{"--data", CARBLAST_SOURCE_DIR, "--record",
+          std::string(CARBLAST_SOURCE_DIR) + "/dat/map/lev1.dat"},
+         2,
+         "carblast: --record " + std::string(CARBLAST_SOURCE_DIR) +
+             "/dat/map/lev1.dat: that is dat/map/lev1.dat, which the game reads\n"},
+        {{"--record", "a_folder"}, 2, "carblast: --record a_folder: a folder, not a file\n"},
+        {{"--record", "nowhere/x.run"}, 2, "carblast: --record nowhere/x.run: no such folder\n"},
+        {{"--record", "fifo"}, 2, "carblast: --record fifo: not a regular file\n"},
+        // A name from outside reaches the terminal by the printable rule:
+        // its escapes and line breaks cannot act on it or forge a line.
+        {{"evil\x1b]2;PWNED\a\x1b[2J\nfake.dat"},
+         2,
+         "carblast: evil\\x1B]2;PWNED\\x07\\x1B[2J\\x0Afake.dat: no such file\n"},
     };
     std::ofstream(dir + "/bad.run") << "carblast level 1\n";
+    std::ofstream(dir + "/mine.dat") << "1,2,3\n";
+    ASSERT_EQ(symlink("mine.dat", (dir + "/to_mine.dat").c_str()), 0);
+    ASSERT_EQ(mkfifo((dir + "/fifo").c_str(), 0600), 0);
     for (const auto& c : cases) {
         std::vector<std::string> argv{"/usr/bin/env", "-C", dir, "DISPLAY=", CARBLAST_GAME};
         argv.insert(argv.end(), c.args.begin(), c.args.end());

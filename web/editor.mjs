@@ -149,34 +149,59 @@ async function openLink(payload, how) {
   }
 }
 
-let shareCount = 0;
-async function refreshShare() {
-  if ($('share-box').hidden) {
-    return;
-  }
-  const mine = ++shareCount;
-  try {
-    const link = LevelLink.gameLink(location.href, await LevelLink.encode(levelBytes()));
-    if (mine === shareCount) {
+// The level's link is made after every change, ahead of any click: a
+// browser lets a page copy only while the click is handled, and WebKit not
+// after an await (the compression is one). Share copies the link made; a
+// click that comes before the latest one is ready hands the clipboard a
+// promise of it (ClipboardItem) where the browser takes one.
+const shared = { link: null, coming: null, count: 0 };
+function refreshShare() {
+  const mine = ++shared.count;
+  shared.link = null;
+  shared.coming = LevelLink.encode(levelBytes()).then((payload) => LevelLink.gameLink(location.href, payload));
+  shared.coming.then((link) => {
+    if (mine === shared.count) {
+      shared.link = link;
       $('share-link').value = link;
     }
-  } catch (error) {
-    $('share-box').hidden = true;
-    say(error.message, true);
-  }
+  }, (error) => {
+    if (mine === shared.count && !$('share-box').hidden) {
+      $('share-box').hidden = true;
+      say(error.message, true);
+    }
+  });
 }
 
-async function share() {
-  $('share-box').hidden = false;
-  await refreshShare();
-  const link = $('share-link').value;
-  $('share-link').select();
-  try {
-    await navigator.clipboard.writeText(link);
-    say('The level link is copied: whoever opens it plays this level.');
-  } catch {
-    say('Copy the level link below: whoever opens it plays this level.');
+function copyLink() {
+  if (shared.link !== null) {
+    return navigator.clipboard.writeText(shared.link);
   }
+  if (typeof ClipboardItem === 'function' && navigator.clipboard.write) {
+    const blob = shared.coming.then((link) => new Blob([link], { type: 'text/plain' }));
+    return navigator.clipboard.write([new ClipboardItem({ 'text/plain': blob })]);
+  }
+  return shared.coming.then((link) => navigator.clipboard.writeText(link));
+}
+
+function share() {
+  if (shared.coming === null) {
+    return; // the workshop has not started
+  }
+  $('share-box').hidden = false;
+  // Before any await: see refreshShare.
+  const copied = new Promise((resolve) => resolve(copyLink()));
+  copied.catch(() => {}); // told below, once the link is in its field
+  shared.coming.then(() => {
+    $('share-link').select();
+    return copied;
+  }).then(() => say('The level link is copied: whoever opens it plays this level.'), (error) => {
+    if (error instanceof LevelLink.LevelLinkError) {
+      $('share-box').hidden = true;
+      say(error.message, true);
+    } else {
+      say('Copy the level link below: whoever opens it plays this level.');
+    }
+  });
 }
 
 async function play() {
@@ -268,6 +293,7 @@ async function start() {
   // Kept again only once it changes: a tab that only looks overwrites nothing.
   doc.grid = checker.readLevel(kept !== null ? new TextEncoder().encode(kept) : checker.shippedLevel());
   relint();
+  refreshShare();
   showRecent(keeper.recent(), openKept);
   const own = LevelLink.fragmentPayload(location.hash);
   if (own !== null) {

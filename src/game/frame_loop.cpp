@@ -147,8 +147,11 @@ void restart_with_level(GameState& game, std::string_view bytes) {
 }
 
 bool frame_loop_iteration(GameState& game) {
-    // Between two iterations no frame is half done: the only place where a
-    // dropped level may replace the one being played.
+    // Between two iterations no frame is half done: the only place where the
+    // game may end from outside, or a dropped level replace the one played.
+    if (outside_end_requested(game.outside_end_code)) {
+        return true;
+    }
     std::string dropped;
     if (take_dropped_level(dropped)) {
         restart_with_level(game, dropped);
@@ -156,6 +159,8 @@ bool frame_loop_iteration(GameState& game) {
     if (clock_seconds() > game.next_frame_time) {
         run_frame(game);
     } else {
+        // Until the frame is due only the player can change what the loop reads.
+        idle_until(game.next_frame_time);
         sleep_ms(1, SLEEP_PLAIN);
     }
     return key_down(KEY_ESC) != 0;
@@ -177,10 +182,13 @@ void game_main(const StartOptions& options) {
         game.keep_run = options.keep_run;
     }
     run_frame_loop(game);
-    wait_key(WAIT_FOREVER);
+    const bool from_outside = game.outside_end_code >= 0;
+    if (!from_outside) {
+        wait_key(WAIT_FOREVER);
+    }
     if (options.keep_run != nullptr) {
         recorder_finish(game.car, game.projectile);
         options.keep_run(recorder, false);
     }
-    end_program(0);
+    end_program(from_outside ? game.outside_end_code : 0);
 }

@@ -26,6 +26,9 @@ struct GameState {
     SpriteSet projectile_sprites;
     // Where a game that a dropped level ends goes: StartOptions::keep_run.
     void (*keep_run)(const RunRecorder& recorder, bool dropped) = nullptr;
+    // The exit code when the program must end from outside (the display
+    // gone, a signal) and the frame loop stopped for it; -1 otherwise.
+    int32_t outside_end_code = -1;
 };
 
 // What a game starts from: where start_up takes the level from, what it
@@ -89,9 +92,11 @@ void restart_with_level(GameState& game, std::string_view bytes);
 // One game frame.
 void run_frame(GameState& game);
 
-// One iteration of the frame loop: a level dropped onto the window first
-// restarts the game on it; then a frame if the clock has passed the plan,
-// else a 1 ms sleep. True when Esc is held at its end and the loop is over.
+// One iteration of the frame loop: an end asked from outside the game
+// (outside_end_requested) stops the loop at once, its code in
+// game.outside_end_code; a level dropped onto the window restarts the game
+// on it; then a frame if the clock has passed the plan, else a 1 ms sleep.
+// True when the loop is over: Esc is held at its end, or the end came.
 bool frame_loop_iteration(GameState& game);
 
 // Iterations until Esc.
@@ -99,6 +104,7 @@ void run_frame_loop(GameState& game);
 
 // The entry procedure: start-up from `options`, the frame loop, the wait for
 // a typed key (the Esc press is one), the run handed to options.keep_run
-// when set, and the end of the program with exit code 0. `options` must
-// stay in place until then.
+// when set, and the end of the program with exit code 0. An end from
+// outside the game skips the wait, keeps the run as it stands and ends
+// with its code. `options` must stay in place until then.
 [[noreturn]] void game_main(const StartOptions& options);

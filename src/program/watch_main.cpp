@@ -118,6 +118,12 @@ void poll() {
         playback_stop();
         end_program(0);
     }
+    // Nothing is recorded while watching: an end from outside ends at once.
+    int32_t code = 0;
+    if (outside_end_requested(code)) {
+        playback_stop();
+        end_program(code);
+    }
     // The run's level is the one watched: a level dropped meanwhile is let
     // go, and the title, which the drop renamed, is said again.
     std::string dropped;

@@ -16,6 +16,7 @@
 #include <SDL.h>
 
 #include <array>
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstddef>
@@ -66,6 +67,12 @@ struct Shared {
     int32_t open_result = 0;
     bool end_requested = false;
     int32_t end_code = 0;
+    // Ends from outside the game, lock-free so that a signal handler or the
+    // display's loss may read them: the code the game is asked to end with
+    // (-1: none), and whether the game's thread has called end_program.
+    std::atomic<int32_t> outside_end{-1};
+    std::atomic<bool> game_ending{false};
+    std::atomic<bool> window_shown{false};  // the window loop has begun
     // A new level title from the game thread, taken at the next refresh.
     bool title_changed = false;
     std::string new_title;

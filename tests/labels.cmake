@@ -23,6 +23,7 @@ set(CARBLAST_TEST_LABELS
     carblast_data_tests reader
     carblast_level_link_tests reader
     carblast_lint_tests reader
+    carblast_level_collection_tests reader
     lint_shipped_data_files reader
     fuzz_replay_* reader
     carblast_game_rules_tests rules

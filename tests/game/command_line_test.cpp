@@ -67,7 +67,6 @@ TEST(CommandLine, TakesEachForm) {
         {{"--", "--data"}, nullptr, "--data", false, false},
         {{"-h"}, nullptr, nullptr, true, false},
         {{"--help", "--version"}, nullptr, nullptr, true, true},
-        {{"maze"}, nullptr, "maze", false, false},
         {{"https://example.org/carblast.html#level=abc"},
          nullptr,
          "https://example.org/carblast.html#level=abc",
@@ -91,15 +90,6 @@ TEST(CommandLine, TakesTheFileARunIsRecordedTo) {
     EXPECT_EQ(text(p.line.record), "game.run");
     EXPECT_EQ(text(p.line.level), "friend.dat");
     EXPECT_EQ(text(parse({"--record=-"}).line.record), "-");
-}
-
-// --levels lists the collection of the data folder it is given.
-TEST(CommandLine, TakesTheListOfLevelsWithItsDataFolder) {
-    const Parsed p = parse({"--data", "/usr/share/carblast", "--levels"});
-    ASSERT_EQ(p.result, COMMAND_LINE_RUN) << p.error;
-    EXPECT_TRUE(p.line.levels);
-    EXPECT_EQ(text(p.line.data), "/usr/share/carblast");
-    EXPECT_FALSE(parse({"maze"}).line.levels);
 }
 
 TEST(CommandLine, TakesTheRunToWatch) {

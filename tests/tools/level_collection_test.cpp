@@ -6,12 +6,14 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
 
 #include "data/data_files.h"
+#include "program/command_line.h"
 
 namespace {
 
@@ -123,6 +125,16 @@ TEST(LevelCollection, ListsNameAndTitleInColumns) {
         "fortress\tdat/map/lev1.dat\tThe Fortress\tx\nab\tlevels/ab.dat\tA B\tx\n", "m", collection,
         sentence));
     EXPECT_EQ(collection_listing(collection), "fortress  The Fortress\nab        A B\n");
+}
+
+// carblast --levels lists the collection of the data folder it is given.
+TEST(LevelCollection, TheCommandLineTakesTheListWithItsDataFolder) {
+    const std::array<const char*, 4> argv{"carblast", "--data", "/usr/share/carblast", "--levels"};
+    CommandLine line;
+    std::string error;
+    ASSERT_EQ(parse_command_line(4, argv.data(), line, error), COMMAND_LINE_RUN) << error;
+    EXPECT_TRUE(line.levels);
+    EXPECT_EQ(std::string(line.data), "/usr/share/carblast");
 }
 
 // The lookup, run in a data folder of the test's own, as main runs it there.

@@ -184,10 +184,13 @@ test('the workshop opens a level of the collection as a new level, the one befor
     await page.locator('#collection-choices').getByRole('button', { name: maze.title }).click();
     await untilTrue(page, () => document.getElementById('message').textContent.startsWith('Opened “The Hedge Maze”'));
     assert.deepEqual(await workshopCells(page), levelNumbers(maze));
-    assert.equal(await page.locator('#recent li').count() >= 1, true);
-    assert.match(await page.textContent('#recent li:first-child'), /before “The Hedge Maze” opened from the collection/);
     await page.click('#undo');
     assert.deepEqual(await workshopCells(page), levelNumbers(city));
+    // The level before is kept among the earlier levels, and opens from there.
+    await page.click('#redo');
+    await page.locator('#recent-box summary').click();
+    await page.locator('#recent li:first-child button').click();
+    await untilTrue(page, (cells) => import('./doc.mjs').then((m) => m.cells().join() === cells), levelNumbers(city).join());
     await noAxeViolations(page, 'the workshop with the collection listed');
     assert.deepEqual(problems, []);
   } finally {

@@ -64,6 +64,7 @@ void refresh(Shared& s, Window& w) {
         present(w);
     }
     take_new_title(s, w);
+    take_x11_drops(s, w);
     expire_title_message(w);
 }
 

@@ -170,6 +170,9 @@ void publish_pending(Shared& s, Window& w);
 void queue_event(Shared& s, Window& w, const InputEvent& event);
 // One window-system event into key states, queued events or window changes.
 void translate_event(Shared& s, Window& w, const SDL_Event& event);
+// Drops that arrived on X11, where the backend takes them instead of SDL
+// (x11_drop.h), handed on as SDL's drop events are. Called at every refresh.
+void take_x11_drops(Shared& s, Window& w);
 // A refused drop's sentence leaves the title after a while. Called at every
 // refresh.
 void expire_title_message(Window& w);

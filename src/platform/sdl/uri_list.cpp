@@ -65,11 +65,14 @@ std::optional<uint8_t> hex_digit(char c) {
 }
 
 // The path with its %XX escapes undone; none for a '%' without two hex
-// digits, or a NUL byte, which no file name holds.
+// digits, or a NUL byte (written or escaped), which no file name holds.
 std::optional<std::string> decoded(std::string_view path) {
     std::string out;
     out.reserve(path.size());
     for (size_t i = 0; i < path.size(); ++i) {
+        if (path[i] == '\0') {
+            return std::nullopt;
+        }
         if (path[i] != '%') {
             out += path[i];
             continue;

@@ -13,6 +13,7 @@
 #include <string>
 
 #include "platform/sdl/x11_requests.h"
+#include "platform/shared/byte_view.h"
 
 // Last, for XESetWireToEvent (Xlib's hook into its reading of events): the
 // header defines min and max as macros.
@@ -182,7 +183,9 @@ void on_selection(const XSelectionEvent& e) {
     if (!state.converting || e.selection != state.atoms.selection) {
         return;
     }
-    if (e.property == None) {
+    // Only the property asked for is read and deleted: the answer comes from
+    // another client and may name any property of the window.
+    if (e.property != state.atoms.property) {
         keep({DropKind::REFUSED, NOT_GIVEN, 0});
         finish_drag(false);
         return;
@@ -198,8 +201,9 @@ void on_selection(const XSelectionEvent& e) {
         item = state.type == state.atoms.wanted[0] ? read_uri_list(p.bytes, state.hostname)
                                                    : DropItem{DropKind::TEXT, p.bytes, 1};
     }
+    const bool taken = item.kind != DropKind::REFUSED;
     keep(std::move(item));
-    finish_drag(true);
+    finish_drag(taken);
 }
 
 }  // namespace
@@ -243,9 +247,12 @@ void x11_take_drops(SDL_Window* window) {
         state.sdl_client_message = XESetWireToEvent(display, ClientMessage, filter);
         state.sdl_selection_notify = XESetWireToEvent(display, SelectionNotify, filter);
     }
-    const long version = XDND_VERSION;
+    // A 32-bit property is handed to Xlib as longs.
+    std::array<char, sizeof(long)> version{};
+    const long ours = XDND_VERSION;
+    std::memcpy(version.data(), &ours, sizeof ours);
     XChangeProperty(display, state.window, atom("XdndAware"), XA_ATOM, 32, PropModeReplace,
-                    reinterpret_cast<const unsigned char*>(&version), 1);
+                    unsigned_bytes(version.data()), 1);
     XFlush(display);
 }
 

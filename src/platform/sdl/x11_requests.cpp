@@ -1,5 +1,7 @@
 #include "platform/sdl/x11_requests.h"
 
+#include "platform/shared/byte_view.h"
+
 #ifdef CARBLAST_X11
 
 namespace {
@@ -61,8 +63,7 @@ X11Property x11_read_property(Display* display, Window window, Atom name, long l
     }
     // Xlib hands 8-bit items as bytes, 16-bit ones as shorts, 32-bit ones as longs.
     const size_t unit = p.format == 8 ? 1 : p.format == 16 ? sizeof(short) : sizeof(long);
-    // NOLINTNEXTLINE(cppcoreguidelines-pro-type-reinterpret-cast): Xlib's bytes as chars
-    p.bytes.assign(reinterpret_cast<const char*>(value), p.items * unit);
+    p.bytes = char_bytes(value, p.items * unit);
     XFree(value);
     return p;
 }

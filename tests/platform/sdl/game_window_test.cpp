@@ -654,6 +654,14 @@ TEST_F(LevelWindow, ADroppedUriListIsReadLineByLine) {
         }
         EXPECT_EQ(wait_level(*playing), "") << drop.list << "\n" << xh::output_of(game);
     }
+    // A drag whose source is no window: the answers to it go nowhere, and
+    // the game plays on and takes the next drop.
+    xh::xdnd_forge(session, window, 0x7ffffff0, "text/uri-list");
+    std::string error;
+    ASSERT_TRUE(xh::xdnd_drop(session, window, "text/uri-list", second_uri + "\r\n", error))
+        << error << "\n"
+        << xh::output_of(game);
+    EXPECT_EQ(wait_level(second), "") << xh::output_of(game);
     EXPECT_EQ(lines_with("no such file"), 0U) << xh::output_of(game);
     quit_with_esc(game);
 }

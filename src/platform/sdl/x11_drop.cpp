@@ -166,9 +166,9 @@ void on_message(const XClientMessageEvent& m) {
             return;
         }
         const Time time = state.version >= 1 ? static_cast<Time>(m.data.l[2]) : CurrentTime;
-        state.converting = x11_guarded(state.display, [&] {
-            XConvertSelection(state.display, a.selection, state.type, a.property, state.window,
-                              time);
+        state.converting = x11_guarded(state.display, [time] {
+            XConvertSelection(state.display, state.atoms.selection, state.type,
+                              state.atoms.property, state.window, time);
         });
         if (!state.converting) {
             keep({DropKind::REFUSED, NOT_GIVEN, 0});

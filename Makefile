@@ -7,35 +7,63 @@
 SHELL := /bin/bash
 JOBS ?= $(shell nproc)
 
-.PHONY: play test test-dev test-asan test-tsan test-web web web-deps serve build bench fuzz format clean lint \
-        screenshot install idle-cpu package test-packager windows test-windows
+.PHONY: play test test-deps test-dev test-asan test-tsan test-web test-packager test-windows \
+        web web-deps serve build bench fuzz format clean lint screenshot install idle-cpu package \
+        windows deps-play deps-package deps-test deps-web deps-windows \
+        configure-dev configure-asan configure-tsan configure-web
 
-play:
-	scripts/install-deps play
+# deps-SET: the Debian packages of scripts/install-deps SET, installed if
+# missing, before anything that needs them. make test installs what all of
+# its stages need once, first (test-deps); the stages then skip theirs.
+DEPS := scripts/install-deps
+deps-play deps-package deps-test deps-web deps-windows: deps-%:
+	$(DEPS) $*
+
+play: deps-play
 	cmake --preset release
 	cmake --build --preset release --target carblast carblast-check carblast-replay
 	./build/release/carblast
 
-test: lint test-dev test-asan test-tsan test-web test-packager test-windows
+test: DEPS := @:
+test: test-deps lint test-dev test-asan test-tsan test-web test-packager test-windows
 
-# make test-dev, test-asan, test-tsan: one preset built and tested.
-test-dev test-asan test-tsan: test-%:
-	scripts/install-deps test
+test-deps:
+	scripts/install-deps web windows
+
+# Which tests each build runs (their labels: tests/labels.cmake), and why:
+# dev: every test (the Wine tests too, in test-windows, beside the Windows build).
+TESTS_dev := -LE wine
+# asan: everything that runs our code on input; not the install tests, whose
+# cmake --install, cpack and lintian run nothing of ours the window tests do not.
+TESTS_asan := -LE 'install|wine'
+# tsan: the tests whose code runs on more than one thread (the window backend);
+# the rest is single-threaded and holds nothing for it to find.
+TESTS_tsan := -L threads
+# packager builds: what the compiler and its flags can change (unit, reader,
+# rules and tool tests); the window and install tests ran in dev already.
+TESTS_packager := -LE 'xvfb|install|wine'
+
+# Each preset configured once per make run, whichever targets need it.
+configure-dev configure-asan configure-tsan: configure-%: deps-test
 	cmake --preset $*
+configure-web: deps-web
+	cmake --preset web
+
+# make test-dev, test-asan, test-tsan: one preset built and its tests run.
+test-dev test-asan test-tsan: test-%: configure-%
 	cmake --build --preset $*
-	ctest --preset $* -j $(JOBS)
+	ctest --preset $* -j $(JOBS) $(TESTS_$*)
 
 # The build a distribution makes: no preset, default options (warnings are
 # not errors), Release, tests on; with g++ and with clang, so that it cannot
-# break unnoticed. Every test runs, the window tests included.
-test-packager:
-	scripts/install-deps test
+# break unnoticed.
+test-packager: deps-test
 	cmake -S . -B build/pkg-gcc -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_COMPILER=g++
 	cmake --build build/pkg-gcc -j $(JOBS)
-	ctest --test-dir build/pkg-gcc -j $(JOBS) --output-on-failure
+	ctest --test-dir build/pkg-gcc -j $(JOBS) --output-on-failure $(TESTS_packager)
 	cmake -S . -B build/pkg-clang -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_COMPILER=clang++
 	cmake --build build/pkg-clang -j $(JOBS)
-	ctest --test-dir build/pkg-clang -j $(JOBS) --output-on-failure
+	ctest --test-dir build/pkg-clang -j $(JOBS) --output-on-failure $(TESTS_packager)
 
 # The Windows build: SDL2 and libpng cross-built once from Debian's sources
 # into a cache (scripts/windows-deps), then the game, the tools, the tests,
@@ -43,8 +71,7 @@ test-packager:
 # build/windows/carblast-<version>-setup-x64.exe. A configure from scratch
 # when the cache's folders changed (a new source version): CMake keeps the
 # places where it found SDL2 and libpng before.
-windows:
-	scripts/install-deps windows
+windows: deps-windows
 	deps=$$(scripts/windows-deps) && fresh= && \
 	  if ! grep -qxF "CARBLAST_WINDOWS_DEPS:STRING=$$deps" build/windows/CMakeCache.txt 2>/dev/null; \
 	  then fresh=--fresh; fi && \
@@ -55,23 +82,17 @@ windows:
 # each test waits seconds for them), then the game from the zip, the tools
 # beside the Linux ones and the installer, driven from the Linux build, one
 # at a time (they share one Wine prefix; each starts Wine afresh on its own
-# X display, scripts/wine-run --fresh). Wine's own start-up under a loaded
-# machine is not the game's: a failed test is tried again, up to three times
-# in all, and a game that cannot open its window fails in seconds.
-test-windows: windows
-	scripts/install-deps test
+# X display, scripts/wine-run --fresh, and waits for what it needs with a
+# deadline). A test that fails, fails: nothing is tried again.
+test-windows: deps-test windows configure-dev
 	scripts/wine-run --warm
 	ctest --preset windows -j $(JOBS)
-	cmake --preset dev
 	cmake --build --preset dev --target carblast_wine_tests
-	CARBLAST_WINDOWS_BUILD=$(CURDIR)/build/windows ctest --preset dev -L wine -j 1 --output-on-failure \
-	  --repeat until-pass:3
+	CARBLAST_WINDOWS_BUILD=$(CURDIR)/build/windows ctest --preset dev -L wine -j 1 --output-on-failure
 
 # The browser build (build/web/carblast.html), its server and its test in
 # Debian's chromium. The test's npm packages go to web/node_modules.
-web:
-	scripts/install-deps web
-	cmake --preset web
+web: configure-web
 	cmake --build --preset web
 
 # Any free port unless PORT is given (make serve PORT=8000).
@@ -80,17 +101,16 @@ serve: web
 
 # The link codec's cross-check runs carblast-check from the dev build, which
 # this builds first: it is never skipped.
-test-web: web web-deps
-	scripts/install-deps test
-	cmake --preset dev
+test-web: deps-test web web-deps configure-dev
 	cmake --build --preset dev --target carblast-check carblast-replay
 	cd web && node --test test/level-link.test.mjs test/fit.test.mjs test/shapes.test.mjs
 	cd web && node --test test/window.test.mjs test/keys.test.mjs test/loading.test.mjs test/controls.test.mjs \
-	  test/editor-paint.test.mjs test/editor-files.test.mjs test/editor-links.test.mjs test/workshop.test.mjs \
+	  test/editor-paint.test.mjs test/editor-files.test.mjs test/editor-links.test.mjs test/workshop.test.mjs test/keeping.test.mjs \
 	  test/game-page.test.mjs test/runs.test.mjs
+	cd web && CARBLAST_ENGINES=firefox,webkit node --test test/engines-game.test.mjs test/engines-workshop.test.mjs
 	cd web && node --test test/serve.test.mjs test/serve-host.test.mjs
 
-web-deps:
+web-deps: deps-web
 	cd web && if [ ! -f node_modules/.package-lock.json ] || \
 	    [ package-lock.json -nt node_modules/.package-lock.json ]; then \
 	  PLAYWRIGHT_SKIP_BROWSER_DOWNLOAD=1 npm ci --no-audit --no-fund; fi
@@ -98,8 +118,7 @@ web-deps:
 # docs/screenshot.gif and docs/screenshot.png: the recorded run
 # tools/screenshot.run (made from tools/screenshot.script) played on its
 # level, every frame as the game drew it, and its last picture.
-screenshot:
-	scripts/install-deps test
+screenshot: deps-test
 	cmake --preset dev
 	cmake --build --preset dev --target carblast-replay
 	./build/dev/carblast-replay --data . --run tools/screenshot.run \
@@ -109,38 +128,33 @@ screenshot:
 # icons, manual pages and the AppStream file below PREFIX
 # (make install PREFIX=$$HOME/.local).
 PREFIX ?= /usr/local
-install:
-	scripts/install-deps play
+install: deps-play
 	cmake --preset release
 	cmake --build --preset release
 	cmake --install build/release --prefix "$(PREFIX)"
 
 # The Debian package, from a clean clone: build/release/carblast_*.deb.
-package:
-	scripts/install-deps package
+package: deps-package
 	cmake --preset release
 	cmake --build --preset release
 	cd build/release && cpack
 
 # The game's CPU use while nobody plays, beside a baseline (docs/performance.md).
-idle-cpu:
-	scripts/install-deps test
+idle-cpu: deps-test
 	scripts/idle-cpu
 
 build:
 	cmake --preset dev
 	cmake --build --preset dev
 
-bench:
-	scripts/install-deps test
+bench: deps-test
 	cmake --preset bench
 	cmake --build --preset bench --target carblast-bench
 	./build/bench/bench/carblast-bench
 
 # Each fuzz target for FUZZ_SECONDS, one after the other (clang, libFuzzer).
 FUZZ_SECONDS ?= 60
-fuzz:
-	scripts/install-deps test
+fuzz: deps-test
 	cmake --preset fuzz
 	cmake --build --preset fuzz
 	fuzz/run $(FUZZ_SECONDS)
@@ -151,17 +165,13 @@ fuzz:
 # clang-tidy (.clang-tidy) over the C++ sources: those of the dev
 # build and the browser backend and checker with the web build's compile
 # commands (the web build is made first: the checker includes a header it
-# generates). scripts/lint-db merges both
-# into one database, one command per file and set of macros its code reads,
-# so that one run keeps JOBS cores busy and no file is analysed twice the
-# same way. Each finding is listed once; what .clang-tidy makes an error fails.
+# generates). scripts/lint-db merges both into one database, one command
+# per file, so that one run keeps JOBS cores busy. Each finding is listed
+# once; what .clang-tidy makes an error fails.
 EMSCRIPTEN_SYSROOT ?= /usr/share/emscripten/cache/sysroot
-lint: web web-deps
-	scripts/install-deps web
+lint: web web-deps configure-dev
 	scripts/check-layers
 	cd web && npx eslint .
-	cmake --preset dev > /dev/null
-	cmake --preset web > /dev/null
 	scripts/lint-db $(CURDIR) build/dev/compile_commands.json build/web/compile_commands.json \
 	  --target=wasm32-unknown-emscripten --sysroot=$(EMSCRIPTEN_SYSROOT) -- build/lint
 	run-clang-tidy -quiet -p build/lint -j $(JOBS) '$(CURDIR)/(src|tools)/.*\.cpp$$' \

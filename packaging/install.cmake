@@ -124,7 +124,7 @@ function(carblast_install)
   if(CARBLAST_TESTS)
     add_test(NAME appstream_metainfo_validates
              COMMAND appstreamcli validate --no-net ${out}/${CARBLAST_APP_ID}.metainfo.xml)
-    set_tests_properties(appstream_metainfo_validates PROPERTIES LABELS install)
+    carblast_label_test(appstream_metainfo_validates)
     foreach(page ${pages})
       add_test(NAME manual_page_${page}_has_no_warnings
                COMMAND sh -c "LC_ALL=C.UTF-8 MANWIDTH=80 man --warnings -E UTF-8 -l -Tutf8 -Z \"$1\" \
@@ -132,7 +132,8 @@ function(carblast_install)
                        sh ${out}/man/${page})
       # Any message at all is a warning.
       set_tests_properties(manual_page_${page}_has_no_warnings PROPERTIES
-                           FAIL_REGULAR_EXPRESSION "." LABELS install)
+                           FAIL_REGULAR_EXPRESSION ".")
+      carblast_label_test(manual_page_${page}_has_no_warnings)
     endforeach()
   endif()
 

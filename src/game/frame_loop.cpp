@@ -159,6 +159,8 @@ bool frame_loop_iteration(GameState& game) {
     if (clock_seconds() > game.next_frame_time) {
         run_frame(game);
     } else {
+        // Until the frame is due only the player can change what the loop reads.
+        idle_until(game.next_frame_time);
         sleep_ms(1, SLEEP_PLAIN);
     }
     return key_down(KEY_ESC) != 0;

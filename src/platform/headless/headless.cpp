@@ -216,6 +216,9 @@ void sleep_ms(int32_t ms, int32_t /*kind*/) {
     advance(h, ms);
 }
 
+// Time moves only by the game's sleeps: each stays as asked.
+void idle_until(double /*seconds*/) {}
+
 void wait_key(int32_t ms) {
     Headless& h = state();
     int64_t waited = 0;

@@ -136,23 +136,17 @@ bool output_clashes(const std::string& output, const std::string& other, bool ot
 }
 
 bool output_check(const std::string& path, std::string& error) {
+    // Written through later, a FIFO or a device might block or lose the
+    // bytes: only what output_open would replace, or standard output.
     const OutputTarget target = output_inspect(path);
-    if (!target.error.empty()) {
-        error = target.error;
+    if (target.error.empty() && target.kind == OUTPUT_THROUGH) {
+        error = "not a regular file";
         return false;
     }
-    switch (target.kind) {
-        case OUTPUT_STDOUT:
-            return true;
-        case OUTPUT_THROUGH:
-            error = "not a regular file";
-            return false;
-        case OUTPUT_REPLACE:
-            break;
-    }
+    // Opening is the test: a temporary file made beside the target (and
+    // removed at once) shows that the folder takes one.
     OutputFile out;
-    out.target = target.path;
-    if (!output_open_temporary(target, out, error)) {
+    if (!output_open(out, path, error)) {
         return false;
     }
     output_abandon(out);

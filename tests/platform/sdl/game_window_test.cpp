@@ -10,6 +10,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <optional>
 #include <random>
@@ -62,6 +63,26 @@ class GameWindow : public xh::XTest {
 
     // The status line once it has stayed the same for a few frames.
     std::optional<StatusLine> settled_status() { return wait_status(status_settled()); }
+
+    // The whole picture, in last_image, once it has stayed the same for half
+    // a second, five frames: no shot in flight, nothing moving. False when
+    // it still changed at the deadline or the game ended.
+    bool picture_settled() {
+        const Clock::time_point deadline = Clock::now() + std::chrono::seconds(20);
+        xh::Image before;
+        Clock::time_point since = Clock::now();
+        while (Clock::now() < deadline && xh::running(game)) {
+            last_image = xh::screenshot(session, window);
+            if (last_image.width != before.width || last_image.pixels != before.pixels) {
+                before = last_image;
+                since = Clock::now();
+            } else if (last_image.width == 640 &&
+                       Clock::now() - since > std::chrono::milliseconds(500)) {
+                return true;
+            }
+        }
+        return false;
+    }
 
     // A command for the virtual controllers, done once the game says so.
     bool pad(const std::string& line) {
@@ -290,17 +311,17 @@ TEST_F(GameWindow, DriveTurnShootAndQuitAsAPersonWould) {
     }
     EXPECT_FALSE(same_score(before_shot, last_image));
 
-    // The close button: the game goes on, window and all.
+    // The close button: the game goes on, window and all. Once the window
+    // has answered a ping sent after the close, the close has reached the
+    // game; a game that ended then has no status line to settle.
     const std::optional<StatusLine> before_close = settled_status();
+    ASSERT_TRUE(before_close);
     xh::request_close(session, window);
-    const Clock::time_point watch_until = Clock::now() + std::chrono::milliseconds(1500);
-    while (Clock::now() < watch_until) {
-        ASSERT_TRUE(xh::running(game)) << xh::output_of(game);
-        xh::wait_line(game, "never printed", xh::POLL_MS);
-    }
-    EXPECT_TRUE(xh::window_exists(session, window));
+    ASSERT_TRUE(xh::answer_ping(session, window, xh::STEP_TIMEOUT_MS)) << xh::output_of(game);
     const std::optional<StatusLine> after_close = settled_status();
-    ASSERT_TRUE(after_close);
+    ASSERT_TRUE(after_close) << xh::output_of(game);
+    EXPECT_TRUE(xh::running(game));
+    EXPECT_TRUE(xh::window_exists(session, window));
     EXPECT_EQ(after_close->text, before_close->text);
 
     // Esc: the window is gone within a second and the exit code is 0.
@@ -427,31 +448,26 @@ class LevelWindow : public GameWindow {
         return difference;
     }
 
-    // A text property of the window as xprop reads it back.
-    std::string property(const std::string& name) {
-        std::string out;
-        int code = -1;
-        xh::run(session,
-                {"/usr/bin/env", "LC_ALL=C.UTF-8", "/usr/bin/xprop", "-id", std::to_string(window),
-                 name},
-                out, code);
-        return out;
+    // The property once xprop reads `want`; a failure saying what it read
+    // at the deadline.
+    bool wait_property(const std::string& name, const std::string& want) {
+        std::string got;
+        if (xh::wait_property(
+                session, window, name, [&want](const std::string& v) { return v == want; },
+                TITLE_TIMEOUT_MS, &got)) {
+            return true;
+        }
+        EXPECT_EQ(got, want);
+        return false;
     }
 
     // Both titles once they say `utf8` (UTF-8) and `latin1` (Latin-1).
     bool wait_title(const std::string& utf8, const std::string& latin1) {
-        const std::string net = "_NET_WM_NAME(UTF8_STRING) = \"" + utf8 + "\"\n";
-        const std::string wm = "WM_NAME(STRING) = \"" + latin1 + "\"\n";
-        const Clock::time_point deadline = Clock::now() + std::chrono::seconds(15);
-        do {
-            if (property("_NET_WM_NAME") == net && property("WM_NAME") == wm) {
-                return true;
-            }
-            xh::wait_line(game, "never printed", 50);
-        } while (Clock::now() < deadline);
-        ADD_FAILURE() << "titles: " << property("_NET_WM_NAME") << property("WM_NAME");
-        return false;
+        return wait_property("_NET_WM_NAME", "_NET_WM_NAME(UTF8_STRING) = \"" + utf8 + "\"\n") &&
+               wait_property("WM_NAME", "WM_NAME(STRING) = \"" + latin1 + "\"\n");
     }
+
+    static constexpr int32_t TITLE_TIMEOUT_MS = 15'000;
 
     // How many lines the game printed that hold `text`.
     size_t lines_with(const std::string& text) {
@@ -530,6 +546,22 @@ TEST_F(LevelWindow, WhatCannotBeUsedEndsBeforeAnyWindowWithOneSentence) {
             EXPECT_EQ(out, c.output);
         }
     }
+}
+
+// With no folder for the game's state the run cannot be kept: said once,
+// before anything else, and the game goes on (here to the missing display).
+TEST_F(LevelWindow, NoStateFolderIsSaidOnce) {
+    std::string out;
+    int code = -1;
+    ASSERT_TRUE(xh::run(session,
+                        {"/usr/bin/env", "-C", dir, "-u", "HOME", "-u", "XDG_STATE_HOME",
+                         "DISPLAY=", CARBLAST_GAME},
+                        out, code));
+    EXPECT_EQ(code, 1) << out;
+    const std::string said =
+        "carblast: neither XDG_STATE_HOME nor HOME names a folder; the game's run is not kept\n";
+    EXPECT_EQ(out.find(said), 0U) << out;
+    EXPECT_EQ(out.find(said, 1), std::string::npos) << out;
 }
 
 // A level file plays and the title names it; a refused drop changes
@@ -753,6 +785,9 @@ TEST_F(GameWindow, ARunRecordedInTheWindowReplaysToItsEnd) {
     const std::string run = dir + "/game.run";
     start_game(false, {"--record", run});
     ASSERT_TRUE(settled_status()) << xh::output_of(game);
+    // The player's hands: each key held, and the pause after it, for a
+    // random time (what the game made of it is in the run, whatever the
+    // machine's timing).
     std::mt19937 random(20);
     const char* keys[] = {"Up", "Up", "Left", "Right", "Down"};
     for (int32_t step = 0; step < 12; ++step) {
@@ -766,9 +801,8 @@ TEST_F(GameWindow, ARunRecordedInTheWindowReplaysToItsEnd) {
         std::this_thread::sleep_for(std::chrono::milliseconds(random() % 300));
     }
     // Every shot over and nothing held: the picture stays as it is until Esc.
-    std::this_thread::sleep_for(std::chrono::milliseconds(2500));
-    ASSERT_TRUE(settled_status()) << xh::output_of(game);
-    const xh::Image last = xh::screenshot(session, window);
+    ASSERT_TRUE(picture_settled()) << xh::output_of(game);
+    const xh::Image last = last_image;
     ASSERT_NO_FATAL_FAILURE(quit_with_esc(game));
 
     std::ifstream file(run, std::ios::binary);
@@ -782,6 +816,21 @@ TEST_F(GameWindow, ARunRecordedInTheWindowReplaysToItsEnd) {
 
     expect_replay_ends_on(session, dir, run, last);
 }
+// --record - writes the run to standard output, as the tools write "-",
+// and makes no file of that name.
+TEST_F(GameWindow, ARunRecordedToTheDashGoesToStandardOutput) {
+    start_game(false, {"--record", "-"});
+    ASSERT_TRUE(settled_status()) << xh::output_of(game);
+    ASSERT_NO_FATAL_FAILURE(quit_with_esc(game));
+    const std::string output = xh::output_of(game);
+    const size_t start = output.find("carblast run 1\n");
+    ASSERT_NE(start, std::string::npos) << output;
+    RunFile run;
+    RunPlace place{};
+    EXPECT_EQ(read_run_file(output.substr(start), run, place), RUN_OK) << output;
+    EXPECT_FALSE(std::filesystem::exists(dir + "/-"));
+}
+
 namespace {
 
 // The frame number in a watched run's title that says "paused"; -1 in any
@@ -812,38 +861,32 @@ TEST_F(LevelWindow, AWatchedRunPausesStepsAndEndsAsRecorded) {
     std::ofstream(own_run, std::ios::binary) << own;
     start_game(false, {"--watch", run});
     ASSERT_TRUE(xh::tap(session, "space"));
-    const auto frame_when_paused = [this] {
-        int64_t frame = -1;
-        const Clock::time_point deadline = Clock::now() + std::chrono::seconds(15);
-        while (frame < 0 && Clock::now() < deadline) {
-            frame = paused_frame(property("_NET_WM_NAME"));
-        }
-        return frame;
-    };
-    const int64_t paused = frame_when_paused();
-    ASSERT_GE(paused, 0) << property("_NET_WM_NAME");
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
-    EXPECT_EQ(frame_when_paused(), paused) << "frames ran while paused";
+    std::string title;
+    ASSERT_TRUE(xh::wait_property(
+        session, window, "_NET_WM_NAME", [](const std::string& t) { return paused_frame(t) >= 0; },
+        TITLE_TIMEOUT_MS, &title))
+        << title;
+    const int64_t paused = paused_frame(title);
+    // x8 while paused: a frame would be due every 12.5 ms, so by the time the
+    // title shows the new speed, frames would have run; and a frame number
+    // that moved on would never again read as the steps below want.
+    ASSERT_TRUE(xh::tap(session, "5"));
+    ASSERT_TRUE(xh::wait_property(
+        session, window, "_NET_WM_NAME",
+        [](const std::string& t) { return t.find("\u00d78") != std::string::npos; },
+        TITLE_TIMEOUT_MS, &title))
+        << title;
+    EXPECT_EQ(paused_frame(title), paused) << "frames ran while paused";
     const std::string watching = "carblast \u2014 watching friend.run \u2014 frame ";
     const auto paused_title = [&watching](int64_t frame) {
         return "_NET_WM_NAME(UTF8_STRING) = \"" + watching + std::to_string(frame) +
-               " of 198 \u2014 \u00d71 \u2014 paused \u2014 Esc quits\"\n";
-    };
-    const auto wait_net_title = [this](const std::string& want) {
-        const Clock::time_point deadline = Clock::now() + std::chrono::seconds(15);
-        std::string got;
-        do {
-            got = property("_NET_WM_NAME");
-        } while (got != want && Clock::now() < deadline);
-        EXPECT_EQ(got, want);
-        return got == want;
+               " of 198 \u2014 \u00d78 \u2014 paused \u2014 Esc quits\"\n";
     };
     ASSERT_TRUE(xh::tap(session, "Right"));
-    ASSERT_TRUE(wait_net_title(paused_title(paused + 1)));
+    ASSERT_TRUE(wait_property("_NET_WM_NAME", paused_title(paused + 1)));
     ASSERT_TRUE(xh::tap(session, "period"));
-    ASSERT_TRUE(wait_net_title(paused_title(paused + 2)));
+    ASSERT_TRUE(wait_property("_NET_WM_NAME", paused_title(paused + 2)));
 
-    ASSERT_TRUE(xh::tap(session, "5"));
     ASSERT_TRUE(xh::tap(session, "space"));
     const std::string end = "frame 198 of 198 \u2014 the run ended as recorded \u2014 Esc quits";
     EXPECT_TRUE(wait_title("carblast \u2014 watching friend.run \u2014 " + end,
@@ -888,10 +931,7 @@ TEST_F(LevelWindow, AWatchedRunThatDoesNotReachItsEndSaysWhichField) {
     const std::string restarted =
         "_NET_WM_NAME(UTF8_STRING) = \"carblast \u2014 watching a run link \u2014 frame 0 of "
         "198 \u2014 \u00d78 \u2014 paused \u2014 Esc quits\"\n";
-    const Clock::time_point deadline = Clock::now() + std::chrono::seconds(15);
-    while (property("_NET_WM_NAME") != restarted && Clock::now() < deadline) {
-    }
-    EXPECT_EQ(property("_NET_WM_NAME"), restarted);
+    EXPECT_TRUE(wait_property("_NET_WM_NAME", restarted));
     ASSERT_NO_FATAL_FAILURE(quit_with_esc(game));
     EXPECT_EQ(lines_with("carblast: " + outcome), 1U) << xh::output_of(game);
 }

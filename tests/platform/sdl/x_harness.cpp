@@ -458,6 +458,70 @@ void request_close(Session& session, Window window) {
     XFlush(session.x);
 }
 
+bool answer_ping(Session& session, Window window, int32_t timeout_ms) {
+    Display* x = session.x;
+    const Window root = DefaultRootWindow(x);
+    const Atom protocols = XInternAtom(x, "WM_PROTOCOLS", False);
+    const Atom ping = XInternAtom(x, "_NET_WM_PING", False);
+    // The answer goes to the root window, to whoever watches its children.
+    XSelectInput(x, root, SubstructureNotifyMask);
+    // A time stamp of our own tells this ping's answer from any other.
+    static long stamp = 1;
+    ++stamp;
+    XEvent event{};
+    event.xclient.type = ClientMessage;
+    event.xclient.window = window;
+    event.xclient.message_type = protocols;
+    event.xclient.format = 32;
+    event.xclient.data.l[0] = static_cast<long>(ping);
+    event.xclient.data.l[1] = stamp;
+    event.xclient.data.l[2] = static_cast<long>(window);
+    XSendEvent(x, window, False, NoEventMask, &event);
+    XSync(x, False);
+    const Clock::time_point deadline = deadline_after(timeout_ms);
+    while (Clock::now() < deadline) {
+        while (XPending(x) > 0) {
+            XEvent answer;
+            XNextEvent(x, &answer);
+            const XClientMessageEvent& m = answer.xclient;
+            if (answer.type == ClientMessage && m.message_type == protocols &&
+                static_cast<Atom>(m.data.l[0]) == ping && m.data.l[1] == stamp) {
+                return true;
+            }
+        }
+        pause_step();
+    }
+    return false;
+}
+
+std::string property(Session& session, Window window, const std::string& name) {
+    std::string out;
+    int code = -1;
+    run(session,
+        {"/usr/bin/env", "LC_ALL=C.UTF-8", "/usr/bin/xprop", "-id", std::to_string(window), name},
+        out, code);
+    return out;
+}
+
+bool wait_property(Session& session, Window window, const std::string& name,
+                   const std::function<bool(const std::string&)>& wanted, int32_t timeout_ms,
+                   std::string* last) {
+    const Clock::time_point deadline = deadline_after(timeout_ms);
+    for (;;) {
+        const std::string value = property(session, window, name);
+        if (last != nullptr) {
+            *last = value;
+        }
+        if (wanted(value)) {
+            return true;
+        }
+        if (Clock::now() >= deadline) {
+            return false;
+        }
+        pause_step();
+    }
+}
+
 namespace {
 
 struct Xdnd {

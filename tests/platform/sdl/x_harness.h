@@ -10,6 +10,7 @@
 #include <sys/types.h>
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -97,6 +98,19 @@ bool focus(Session& session, Window window);
 void focus_root(Session& session);
 // What the window manager's close button sends: WM_DELETE_WINDOW.
 void request_close(Session& session, Window window);
+// Sends the window manager's ping (_NET_WM_PING) and waits for the answer,
+// which comes once the program has handled every event sent to the window
+// before it. Other events the test's connection reads meanwhile are dropped.
+bool answer_ping(Session& session, Window window, int32_t timeout_ms);
+
+// A property of the window as xprop prints it in a UTF-8 locale
+// ("NAME(TYPE) = value\n"), or what xprop says when it cannot read it.
+std::string property(Session& session, Window window, const std::string& name);
+// Reads the property every POLL_MS until `wanted` holds for it (true) or
+// the deadline passes (false); the last reading is left in `last`.
+bool wait_property(Session& session, Window window, const std::string& name,
+                   const std::function<bool(const std::string&)>& wanted, int32_t timeout_ms,
+                   std::string* last = nullptr);
 
 // The private server has no window manager. These do the part of one that
 // full screen needs: watch for requests (call before the program asks), and

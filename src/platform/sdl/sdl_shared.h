@@ -161,6 +161,23 @@ void renew_picture(Window& w);
 // measure what the refresh costs.
 extern const bool SHOW_ROWS;
 
+// ---- ends from outside the game (sdl_ending.cpp) ----
+
+// Signals that ask the process to end are caught from platform_run on.
+void catch_end_signals();
+// The signal that asked the process to end; 0 while none has.
+int pending_end_signal();
+// Ends the process by that signal, as a shell expects, once what was
+// printed is written.
+[[noreturn]] void end_by_signal(int signal_number);
+// Called by the window loop at every turn: a caught signal is handed to
+// the game, and ends the process itself when the game has not ended by
+// `deadline`, which it sets.
+void check_end_signal(Shared& s, Clock::time_point& deadline);
+// The display's loss is about to end the process: the game is asked to end
+// and given a moment to keep its run (set_display_lost_hook).
+void before_display_lost_exit();
+
 // ---- events (sdl_events.cpp), main thread ----
 
 // Hands the gathered events to the game's side. Called with the screen lock held.

@@ -823,11 +823,17 @@ TEST_F(GameWindow, ARunRecordedToTheDashGoesToStandardOutput) {
     ASSERT_TRUE(settled_status()) << xh::output_of(game);
     ASSERT_NO_FATAL_FAILURE(quit_with_esc(game));
     const std::string output = xh::output_of(game);
+    // The run, from its first line to its end line: a sanitizer build may
+    // say more on standard error as the process ends.
     const size_t start = output.find("carblast run 1\n");
     ASSERT_NE(start, std::string::npos) << output;
+    const size_t end_line = output.find("\nend score ", start);
+    ASSERT_NE(end_line, std::string::npos) << output;
+    const size_t end = output.find('\n', end_line + 1);
+    ASSERT_NE(end, std::string::npos) << output;
     RunFile run;
     RunPlace place{};
-    EXPECT_EQ(read_run_file(output.substr(start), run, place), RUN_OK) << output;
+    EXPECT_EQ(read_run_file(output.substr(start, end + 1 - start), run, place), RUN_OK) << output;
     EXPECT_FALSE(std::filesystem::exists(dir + "/-"));
 }
 

@@ -656,6 +656,68 @@ TEST_F(LevelWindow, ALevelFilePlaysAndDropsStartTheGameOver) {
     quit_with_esc(game);
 }
 
+// A uri-list as RFC 2483 allows any drag source to write it: comment lines,
+// CR LF or LF alone, %XX escapes, several entries, links of other schemes,
+// files on other computers. The first entry decides: a file plays, a link
+// goes to the link reader, and what cannot be played says why in the title
+// and on stderr while the game plays on. The comment line crashed the game
+// inside SDL's own drop parsing.
+TEST_F(LevelWindow, ADroppedUriListIsReadLineByLine) {
+    const LevelMap first = test_level(1);
+    const LevelMap second = test_level(2);
+    const LevelMap linked = test_level(4);
+    const std::string spaced = dir + "/my level \xC3\xA9 100%.dat";
+    std::ofstream(spaced) << level_file_text(first);
+    std::ofstream(dir + "/second.dat") << level_file_text(second);
+    const std::string second_uri = xh::file_uri(dir + "/second.dat");
+    const struct {
+        std::string list;
+        const LevelMap* plays;  // none: refused, the level before plays on
+        std::string says;
+    } drops[] = {
+        {"#comment\r\n" + xh::file_uri(spaced) + "\r\n", &first, ""},
+        {"# LF alone\n" + second_uri + "\n" + xh::file_uri(spaced) + "\n", &second,
+         "carblast: 2 files or links were dropped; the first is read"},
+        {"#comment only\r\n", nullptr, "The dropped list names no file or link."},
+        {"file://elsewhere.example" + second_uri.substr(7) + "\r\n", nullptr,
+         "The dropped file is on another computer; only a file on this one can be played."},
+        {"file:///a%2/b.dat\r\n", nullptr,
+         "The dropped file's link is malformed, so it names no file."},
+        {"https://example.org/page.html\r\n", nullptr, "This text holds no level link."},
+        {"#\r\nhttps://example.org/carblast.html#level=" + link_payload(linked) + "\r\n", &linked,
+         ""},
+    };
+    start_game(false, {"second.dat"});
+    const LevelMap* playing = &second;
+    EXPECT_EQ(wait_level(second), "") << xh::output_of(game);
+    for (const auto& drop : drops) {
+        std::string error;
+        ASSERT_TRUE(xh::xdnd_drop(session, window, "text/uri-list", drop.list, error))
+            << error << "\n"
+            << xh::output_of(game);
+        if (drop.plays == nullptr) {
+            EXPECT_TRUE(wait_title("carblast \u2014 " + drop.says, "carblast - " + drop.says));
+            EXPECT_EQ(lines_with("carblast: " + drop.says), 1U) << xh::output_of(game);
+        } else {
+            playing = drop.plays;
+            if (!drop.says.empty()) {
+                EXPECT_TRUE(xh::wait_line(game, drop.says, xh::STEP_TIMEOUT_MS));
+            }
+        }
+        EXPECT_EQ(wait_level(*playing), "") << drop.list << "\n" << xh::output_of(game);
+    }
+    // A drag whose source is no window: the answers to it go nowhere, and
+    // the game plays on and takes the next drop.
+    xh::xdnd_forge(session, window, 0x7ffffff0, "text/uri-list");
+    std::string error;
+    ASSERT_TRUE(xh::xdnd_drop(session, window, "text/uri-list", second_uri + "\r\n", error))
+        << error << "\n"
+        << xh::output_of(game);
+    EXPECT_EQ(wait_level(second), "") << xh::output_of(game);
+    EXPECT_EQ(lines_with("no such file"), 0U) << xh::output_of(game);
+    quit_with_esc(game);
+}
+
 // A link plays; the shipped title without a level; a data file that cannot
 // be read is said once, also after a drop starts the game over.
 TEST_F(LevelWindow, ALinkPlaysAndEachUnreadableDataFileIsSaidOnce) {
@@ -793,11 +855,17 @@ TEST_F(GameWindow, ARunRecordedToTheDashGoesToStandardOutput) {
     ASSERT_TRUE(settled_status()) << xh::output_of(game);
     ASSERT_NO_FATAL_FAILURE(quit_with_esc(game));
     const std::string output = xh::output_of(game);
+    // The run, from its first line to its end line: a sanitizer build may
+    // say more on standard error as the process ends.
     const size_t start = output.find("carblast run 1\n");
     ASSERT_NE(start, std::string::npos) << output;
+    const size_t end_line = output.find("\nend score ", start);
+    ASSERT_NE(end_line, std::string::npos) << output;
+    const size_t end = output.find('\n', end_line + 1);
+    ASSERT_NE(end, std::string::npos) << output;
     RunFile run;
     RunPlace place{};
-    EXPECT_EQ(read_run_file(output.substr(start), run, place), RUN_OK) << output;
+    EXPECT_EQ(read_run_file(output.substr(start, end + 1 - start), run, place), RUN_OK) << output;
     EXPECT_FALSE(std::filesystem::exists(dir + "/-"));
 }
 

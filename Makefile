@@ -103,10 +103,10 @@ serve: web
 # this builds first: it is never skipped.
 test-web: deps-test web web-deps configure-dev
 	cmake --build --preset dev --target carblast-check carblast-replay
-	cd web && node --test test/level-link.test.mjs test/fit.test.mjs test/shapes.test.mjs
+	cd web && node --test test/level-link.test.mjs test/fit.test.mjs test/shapes.test.mjs test/collection.test.mjs
 	cd web && node --test test/window.test.mjs test/keys.test.mjs test/loading.test.mjs test/controls.test.mjs \
 	  test/editor-paint.test.mjs test/editor-files.test.mjs test/editor-links.test.mjs test/workshop.test.mjs test/keeping.test.mjs \
-	  test/game-page.test.mjs test/runs.test.mjs
+	  test/game-page.test.mjs test/runs.test.mjs test/gallery.test.mjs
 	cd web && CARBLAST_ENGINES=firefox,webkit node --test test/engines-game.test.mjs test/engines-workshop.test.mjs
 	cd web && node --test test/serve.test.mjs test/serve-host.test.mjs
 

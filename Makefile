@@ -30,7 +30,7 @@ test: test-deps lint test-dev test-asan test-tsan test-web test-packager test-wi
 test-deps:
 	scripts/install-deps web windows
 
-# Which tests each build runs (their labels: tests/CMakeLists.txt), and why:
+# Which tests each build runs (their labels: tests/labels.cmake), and why:
 # dev: every test (the Wine tests too, in test-windows, beside the Windows build).
 TESTS_dev := -LE wine
 # asan: everything that runs our code on input; not the install tests, whose
@@ -105,8 +105,9 @@ test-web: deps-test web web-deps configure-dev
 	cmake --build --preset dev --target carblast-check carblast-replay
 	cd web && node --test test/level-link.test.mjs test/fit.test.mjs test/shapes.test.mjs
 	cd web && node --test test/window.test.mjs test/keys.test.mjs test/loading.test.mjs test/controls.test.mjs \
-	  test/editor-paint.test.mjs test/editor-files.test.mjs test/editor-links.test.mjs test/workshop.test.mjs \
+	  test/editor-paint.test.mjs test/editor-files.test.mjs test/editor-links.test.mjs test/workshop.test.mjs test/keeping.test.mjs \
 	  test/game-page.test.mjs test/runs.test.mjs
+	cd web && CARBLAST_ENGINES=firefox,webkit node --test test/engines-game.test.mjs test/engines-workshop.test.mjs
 	cd web && node --test test/serve.test.mjs test/serve-host.test.mjs
 
 web-deps: deps-web

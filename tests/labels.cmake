@@ -27,6 +27,7 @@ set(CARBLAST_TEST_LABELS
     fuzz_replay_* reader
     carblast_game_rules_tests rules
     carblast_game_tests rules
+    carblast_levels_tests rules
     carblast_replay_tests tool
     carblast_output_tests tool
     carblast_stdout_tests tool
@@ -50,7 +51,7 @@ function(carblast_test_labels name out)
       return()
     endif()
   endwhile()
-  message(FATAL_ERROR "${name}: no labels in CARBLAST_TEST_LABELS (tests/CMakeLists.txt); "
+  message(FATAL_ERROR "${name}: no labels in CARBLAST_TEST_LABELS (tests/labels.cmake); "
                       "give it the line that says what it checks")
 endfunction()
 

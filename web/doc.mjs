@@ -16,6 +16,7 @@ export const doc = {
   cursor: [1, 1], // the keyboard's cell
   anchor: null, // where a shape drawn from the keyboard starts
   preview: null, // the grid with the shape in progress, while one is drawn
+  view: { zoom: 1, x: 0, y: 0 }, // the grid's zoom and the cell at its top left (grid-gesture.mjs)
 };
 
 // The grid as a plain array (for the tests and for comparisons).

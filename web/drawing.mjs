@@ -1,5 +1,6 @@
-// Draws the workshop's grid: the cells in the game's own colours, 8 canvas
-// pixels a cell as the game enlarges, and the overlays (the car's start, the
+// Draws the workshop's grid, zoomed as doc.view says: the cells in the
+// game's own colours, 8 canvas pixels a cell as the game enlarges, and the
+// overlays (the car's start, the
 // status line and score, gaps in the border, lint's cells, the keyboard's
 // cell).
 import { doc } from './doc.mjs';
@@ -101,7 +102,10 @@ function render() {
     image.data.set([p[0], p[1], p[2], 255], k * 4);
   }
   pictureCtx.putImageData(image, 0, 0);
+  const { zoom, x, y } = doc.view;
+  ctx.setTransform(zoom, 0, 0, zoom, -x * PX * zoom, -y * PX * zoom);
   ctx.imageSmoothingEnabled = false;
   ctx.drawImage(picture, 0, 0, W * PX, H * PX);
   overlays(grid, document.activeElement === canvas);
+  ctx.setTransform(1, 0, 0, 1, 0, 0);
 }

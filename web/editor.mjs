@@ -22,17 +22,21 @@ const canvas = $('grid');
 let checker = null;
 let render = () => {};
 
+const NOT_KEPT = 'This browser cannot keep your level (its storage is full or turned off): use Save to keep it in a file.';
+
+// Says text; while the browser keeps nothing, every sentence says so too.
 function say(text, refused = false) {
-  $('message').textContent = text;
-  $('message').classList.toggle('refused', refused);
+  const notKept = keeper.failing();
+  $('message').textContent = notKept ? `${text} ${NOT_KEPT}`.trim() : text;
+  $('message').classList.toggle('refused', refused || notKept);
 }
 
 const keeper = createKeeper({
   otherTab: () => {
     $('tabs-note').hidden = false;
   },
-  cannotKeep: () => say('This browser cannot keep your level (its storage is full or turned off): ' +
-    'use Save to keep it in a file.', true),
+  keepingChanged: (failing) => say(failing ? '' : 'This browser keeps your level again.'),
+  listChanged: () => showRecent(keeper.recent(), openKept),
 });
 
 const levelText = () => checker.levelText(doc.grid);
@@ -87,14 +91,21 @@ function load(bytes, fromOutside) {
 }
 
 // A level from elsewhere (a link, a file) opens as a new level: the player's
-// own stays among the earlier levels, and Undo brings it back too.
+// own stays among the earlier levels, and Undo brings it back too. One that
+// came from elsewhere itself and was not changed is kept as such, after the
+// player's own. The sentence that says where the level before is now ('' when
+// the grid stays the same).
 function openNew(bytes, note) {
   const grid = checker.readLevel(bytes);
+  let where = '';
   if (grid.some((v, k) => v !== doc.grid[k])) {
-    keeper.remember(levelText(), note);
-    showRecent(keeper.recent(), openKept);
+    const arrived = doc.sourceBytes !== null;
+    where = keeper.remember(levelText(), arrived ? 'a level you opened and left unchanged' : note, arrived ? 'arrived' : 'own')
+      ? ' Your previous level is under Earlier levels, and Undo brings it back.'
+      : ' This browser could not keep your previous level under Earlier levels: Undo brings it back, and Save then keeps it in a file.';
   }
   load(bytes, true);
+  return where;
 }
 
 function openKept(text) {
@@ -131,41 +142,66 @@ function showCell([x, y], spoken) {
 
 async function openLink(payload, how) {
   try {
-    openNew(await LevelLink.decode(payload), 'your level before a level link opened');
-    say(`${how}: the grid shows what the game reads from it. Your previous level is under Earlier levels, and Undo brings it back.`);
+    const where = openNew(await LevelLink.decode(payload), 'your level before a level link opened');
+    say(`${how}: the grid shows what the game reads from it.${where}`);
   } catch (error) {
     say(error.message + ' Your level is shown as it was.', true);
   }
 }
 
-let shareCount = 0;
-async function refreshShare() {
-  if ($('share-box').hidden) {
-    return;
-  }
-  const mine = ++shareCount;
-  try {
-    const link = LevelLink.gameLink(location.href, await LevelLink.encode(levelBytes()));
-    if (mine === shareCount) {
+// The level's link is made after every change, ahead of any click: a
+// browser lets a page copy only while the click is handled, and WebKit not
+// after an await (the compression is one). Share copies the link made; a
+// click that comes before the latest one is ready hands the clipboard a
+// promise of it (ClipboardItem) where the browser takes one.
+const shared = { link: null, coming: null, count: 0 };
+function refreshShare() {
+  const mine = ++shared.count;
+  shared.link = null;
+  shared.coming = LevelLink.encode(levelBytes()).then((payload) => LevelLink.gameLink(location.href, payload));
+  shared.coming.then((link) => {
+    if (mine === shared.count) {
+      shared.link = link;
       $('share-link').value = link;
     }
-  } catch (error) {
-    $('share-box').hidden = true;
-    say(error.message, true);
-  }
+  }, (error) => {
+    if (mine === shared.count && !$('share-box').hidden) {
+      $('share-box').hidden = true;
+      say(error.message, true);
+    }
+  });
 }
 
-async function share() {
-  $('share-box').hidden = false;
-  await refreshShare();
-  const link = $('share-link').value;
-  $('share-link').select();
-  try {
-    await navigator.clipboard.writeText(link);
-    say('The level link is copied: whoever opens it plays this level.');
-  } catch {
-    say('Copy the level link below: whoever opens it plays this level.');
+function copyLink() {
+  if (shared.link !== null) {
+    return navigator.clipboard.writeText(shared.link);
   }
+  if (typeof ClipboardItem === 'function' && navigator.clipboard.write) {
+    const blob = shared.coming.then((link) => new Blob([link], { type: 'text/plain' }));
+    return navigator.clipboard.write([new ClipboardItem({ 'text/plain': blob })]);
+  }
+  return shared.coming.then((link) => navigator.clipboard.writeText(link));
+}
+
+function share() {
+  if (shared.coming === null) {
+    return; // the workshop has not started
+  }
+  $('share-box').hidden = false;
+  // Before any await: see refreshShare.
+  const copied = new Promise((resolve) => resolve(copyLink()));
+  copied.catch(() => {}); // told below, once the link is in its field
+  shared.coming.then(() => {
+    $('share-link').select();
+    return copied;
+  }).then(() => say('The level link is copied: whoever opens it plays this level.'), (error) => {
+    if (error instanceof LevelLink.LevelLinkError) {
+      $('share-box').hidden = true;
+      say(error.message, true);
+    } else {
+      say('Copy the level link below: whoever opens it plays this level.');
+    }
+  });
 }
 
 async function play() {
@@ -185,8 +221,8 @@ async function openFile(file) {
     say(`“${file.name}” is larger than 1 MiB, far more than any level, so it is not opened.`, true);
     return;
   }
-  openNew(new Uint8Array(await file.arrayBuffer()), 'your level before a file opened');
-  say(`Opened “${file.name}”: the grid shows what the game reads from it.`);
+  const where = openNew(new Uint8Array(await file.arrayBuffer()), 'your level before a file opened');
+  say(`Opened “${file.name}”: the grid shows what the game reads from it.${where}`);
 }
 
 function save() {
@@ -257,6 +293,7 @@ async function start() {
   // Kept again only once it changes: a tab that only looks overwrites nothing.
   doc.grid = checker.readLevel(kept !== null ? new TextEncoder().encode(kept) : checker.shippedLevel());
   relint();
+  refreshShare();
   showRecent(keeper.recent(), openKept);
   const own = LevelLink.fragmentPayload(location.hash);
   if (own !== null) {

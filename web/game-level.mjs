@@ -42,7 +42,9 @@ export function showRefusal(Module, host, id, sentence) {
   Module.canvas.hidden = true;
   Module.setStatus('');
   host.insertBefore(box, host.firstChild);
-  play.focus();
+  // Ringed in every engine: the page moved the focus, and the player must
+  // see where (Firefox rings a button focused by a script only when asked).
+  play.focus({ focusVisible: true });
 }
 
 // Called once from the page's set-up, before the game's script loads. With a

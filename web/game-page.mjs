@@ -109,6 +109,12 @@ document.addEventListener('fullscreenchange', () => {
 });
 
 canvas.addEventListener('mousedown', () => canvas.focus());
+// The picture takes the keys from the start without a ring, in every engine:
+// the player has not moved the focus (WebKit rings a script's focus unless
+// asked not to).
+function focusPicture() {
+  canvas.focus({ focusVisible: false });
+}
 $('again').addEventListener('click', () => {
   // The service worker (or the HTTP cache) has every file: nothing is
   // downloaded again.
@@ -145,7 +151,7 @@ const Module = {
     statusLine.hidden = text === '' || !problem.hidden;
   },
   onRows: drawRows,
-  onRuntimeInitialized: () => canvas.focus(),
+  onRuntimeInitialized: () => focusPicture(),
   onAbort: (what) => showProblem(looksLikeLoading(what) ? 'files' : 'crash', what),
   onGameEnded(code) {
     Module.ended = true;
@@ -165,7 +171,7 @@ if (watching) {
 setUpTouch(Module, canvas);
 // Touch screens get the controls without asking; anyone can ask for them.
 setTouch(!watching && (navigator.maxTouchPoints > 0 || 'ontouchstart' in window || /[?&]touch=1/.test(location.search)));
-canvas.focus();
+focusPicture();
 
 if (typeof WebAssembly !== 'object') {
   showProblem('nowasm', 'no WebAssembly object');

@@ -1,12 +1,16 @@
 // Painting the workshop's grid with one pointer (mouse, finger or pen) or
 // from the keyboard. A stroke, a shape or a fill is one step of history,
-// whatever happens during it: a second finger while one paints is ignored,
-// and a cancelled pencil stroke is taken back whole.
+// whatever happens during it, and a cancelled pencil stroke is taken back
+// whole. Two fingers or more never paint: they zoom and pan the grid
+// (grid-gesture.mjs), and a stroke that a second finger joins is taken back.
+// A finger fills or picks when it is lifted, so that the first finger of a
+// pinch has done nothing yet.
 //
 // The keyboard: the grid takes the focus; the arrows move its cell (Shift:
 // 8 cells at a time), Space or Enter paints there with the tool (a shape
 // takes two presses: its start, then its end), Esc drops a shape begun.
 import { doc } from './doc.mjs';
+import { cellThroughView, createFingers } from './grid-gesture.mjs';
 import { floodFill, lineCells, paintCells, shapeCells } from './shapes.mjs';
 
 let canvas = null;
@@ -14,11 +18,13 @@ let W = 0;
 let H = 0;
 let hooks = null;
 let stroke = null; // the pointer gesture in progress
+let fingers = null; // the touches on the grid
 
 // hooks: render(), committed(before) after a step changed the grid,
 // pick(value), showCell([x, y], spoken), ready().
 export function setUpGridInput(grid, width, height, pageHooks) {
   [canvas, W, H, hooks] = [grid, width, height, pageHooks];
+  fingers = createFingers(canvas, W, H, { began: takeBack, changed: () => hooks.render() });
   canvas.addEventListener('pointerdown', pointerDown);
   canvas.addEventListener('pointermove', pointerMove);
   canvas.addEventListener('pointerup', (event) => endStroke(event, true));
@@ -65,21 +71,33 @@ function commitShape(from, to) {
   }
 }
 
-function cellAt(event) {
-  const r = canvas.getBoundingClientRect();
-  const x = Math.floor(((event.clientX - r.left) / r.width) * W);
-  const y = Math.floor(((event.clientY - r.top) / r.height) * H);
-  return [Math.min(W - 1, Math.max(0, x)), Math.min(H - 1, Math.max(0, y))];
+const cellAt = (event) => cellThroughView(canvas, W, H, event.clientX, event.clientY);
+
+// What the stroke in progress did is undone, as if it never began.
+function takeBack() {
+  if (stroke === null) {
+    return;
+  }
+  if (stroke.before) {
+    doc.grid = stroke.before;
+  }
+  doc.preview = null;
+  stroke = null;
+  hooks.render();
 }
 
 function pointerDown(event) {
   event.preventDefault();
-  if (event.button !== 0 || stroke !== null || !hooks.ready()) {
-    return; // one pointer paints at a time
+  if (event.button !== 0 || stroke !== null || !hooks.ready() || (event.pointerType === 'touch' && fingers.active)) {
+    return; // one pointer paints at a time, and no finger of a gesture
   }
   canvas.focus({ preventScroll: true });
   const cell = cellAt(event);
   doc.cursor = cell;
+  if (event.pointerType === 'touch' && (doc.tool === 'fill' || doc.tool === 'pick')) {
+    stroke = { id: event.pointerId, tap: cell };
+    return;
+  }
   if (actAt(cell)) {
     return;
   }
@@ -96,7 +114,7 @@ function pointerDown(event) {
 function pointerMove(event) {
   const cell = cellAt(event);
   hooks.showCell(cell, false);
-  if (stroke === null || event.pointerId !== stroke.id) {
+  if (stroke === null || event.pointerId !== stroke.id || stroke.tap) {
     return;
   }
   if (doc.tool === 'pencil') {
@@ -115,7 +133,11 @@ function endStroke(event, commit) {
   }
   const done = stroke;
   stroke = null;
-  if (doc.tool !== 'pencil') {
+  if (done.tap) {
+    if (commit) {
+      actAt(done.tap);
+    }
+  } else if (doc.tool !== 'pencil') {
     if (commit) {
       commitShape(done.from, cellAt(event));
     } else {

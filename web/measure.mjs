@@ -13,12 +13,10 @@
 // mouse moving over the picture, then a Ctrl tap: the wait until the score
 // changes, in milliseconds and in game frames.
 //
-//   node web/measure.mjs --idle [folder]
+//   node web/measure.mjs --idle [folder] [--engines=chromium,firefox,webkit]
 //
-// the CPU time of the renderer and GPU processes over 10 s with the game idle,
-// beside a browser showing about:blank in the same run, as a share of one
-// core (utime + stime in /proc of each browser's processes), and the
-// renderer's main-thread task time (Performance.getMetrics TaskDuration).
+// in each engine, what the idle game costs beside about:blank in the same
+// run (measure-idle.mjs says how it is counted).
 import { readFile } from 'node:fs/promises';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
@@ -62,76 +60,8 @@ if (process.argv[2] === '--shot-delay') {
 }
 
 if (process.argv[2] === '--idle') {
-  const { readFile: read, readdir } = await import('node:fs/promises');
-  const folder = process.argv[3] ?? path.join(here, '..', 'build', 'web');
-  const server = await startServer(folder);
-  const seconds = 10;
-  // CPU seconds (utime + stime) of the processes below `root` whose command
-  // line has --type=<type>.
-  const TICK = 100; // clock ticks per second on Linux
-  const cpuOf = async (root, type) => {
-    const table = [];
-    for (const pid of (await readdir('/proc')).filter((name) => /^\d+$/.test(name))) {
-      try {
-        const stat = await read(`/proc/${pid}/stat`, 'utf8');
-        const fields = stat.slice(stat.lastIndexOf(')') + 2).split(' ');
-        const cmdline = await read(`/proc/${pid}/cmdline`, 'utf8');
-        table.push({ pid: Number(pid), ppid: Number(fields[1]), ticks: Number(fields[11]) + Number(fields[12]), cmdline });
-      } catch {
-        // gone meanwhile
-      }
-    }
-    const below = new Set([root]);
-    for (let grew = true; grew;) {
-      grew = false;
-      for (const p of table) {
-        if (!below.has(p.pid) && below.has(p.ppid)) {
-          below.add(p.pid);
-          grew = true;
-        }
-      }
-    }
-    return table.filter((p) => below.has(p.pid) && p.cmdline.includes(`--type=${type}`))
-      .reduce((t, p) => t + p.ticks / TICK, 0);
-  };
-  // One browser each, so that each has its own renderer and GPU process.
-  const runs = [];
-  for (const [name, url] of [['game', pageUrl(server)], ['about:blank', 'about:blank']]) {
-    const launched = await chromium.launchServer({ executablePath: CHROMIUM, headless: true, args: CHROMIUM_ARGS });
-    const browser = await chromium.connect(launched.wsEndpoint());
-    const page = await browser.newPage({ viewport: { width: 1366, height: 768 } });
-    await page.goto(url);
-    if (name === 'game') {
-      await page.waitForFunction(() => Module.frames >= 20, null, { polling: 50 });
-    }
-    const session = await page.context().newCDPSession(page);
-    await session.send('Performance.enable');
-    runs.push({ name, launched, browser, session, pid: launched.process().pid });
-  }
-  const sample = async (run) => {
-    const { metrics } = await run.session.send('Performance.getMetrics');
-    return {
-      renderer: await cpuOf(run.pid, 'renderer'),
-      gpu: await cpuOf(run.pid, 'gpu-process'),
-      task: metrics.find((m) => m.name === 'TaskDuration').value,
-    };
-  };
-  const first = await Promise.all(runs.map(sample));
-  const began = Date.now();
-  await new Promise((resolve) => setTimeout(resolve, seconds * 1000));
-  const last = await Promise.all(runs.map(sample));
-  const wall = (Date.now() - began) / 1000;
-  const share = (a, b) => `${((100 * (b - a)) / wall).toFixed(2)} %`;
-  for (let i = 0; i < runs.length; ++i) {
-    console.log(`${runs[i].name.padEnd(12)} renderer ${share(first[i].renderer, last[i].renderer).padStart(8)}` +
-      `  GPU process ${share(first[i].gpu, last[i].gpu).padStart(8)}` +
-      `  renderer main-thread tasks ${share(first[i].task, last[i].task).padStart(8)}  (of one core, ${wall.toFixed(1)} s)`);
-  }
-  for (const run of runs) {
-    await run.browser.close();
-    await run.launched.close();
-  }
-  server.close();
+  const { measureIdle } = await import('./measure-idle.mjs');
+  await measureIdle(process.argv.slice(3), path.join(here, '..', 'build', 'web'));
   process.exit(0);
 }
 

@@ -217,6 +217,9 @@ RunPlace place_of(std::string_view text, size_t offset) {
 }
 
 bool take_run(Cursor& c, RunFile& run) {
+    if (c.text.starts_with("\xEF\xBB\xBF")) {
+        return c.fail(RUN_BYTE_ORDER_MARK, 0);
+    }
     if (c.text.substr(0, FIRST_LINE.size() + 1) == "carblast run 1\r\n") {
         return c.fail(RUN_CR_LF, FIRST_LINE.size() - 1);
     }
@@ -356,6 +359,9 @@ const char* run_status_message(RunStatus status) {
         case RUN_CR_LF:
             return "This run's lines end in CR LF; a run's lines end in LF alone, so it was "
                    "changed on the way.";
+        case RUN_BYTE_ORDER_MARK:
+            return "This run starts with a byte order mark that an editor put there; a run "
+                   "starts with \"carblast run 1\", so it was changed on the way.";
         case RUN_BAD_LEVEL_LINE:
             return "This run's second line is not \"level\" and the level's length in bytes.";
         case RUN_LEVEL_TOO_LARGE:

@@ -70,6 +70,7 @@ enum RunStatus : int32_t {
     RUN_TOO_LARGE,        // more than RUN_MAX_FILE_BYTES
     RUN_NOT_A_RUN,        // the first line is not "carblast run 1"
     RUN_CR_LF,            // the first line ends in CR LF: lines were converted
+    RUN_BYTE_ORDER_MARK,  // the text starts with a UTF-8 byte order mark: an editor added it
     RUN_BAD_LEVEL_LINE,   // the second line is not "level <B>"
     RUN_LEVEL_TOO_LARGE,  // B is more than RUN_MAX_LEVEL_BYTES
     RUN_LEVEL_LENGTH,     // B bytes, an LF and "frames " do not follow

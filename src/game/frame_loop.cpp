@@ -129,11 +129,16 @@ void run_frame(GameState& game) {
 }
 
 void restart_with_level(GameState& game, std::string_view bytes) {
-    load_level_map_bytes(bytes);
-    // A new game on the new level: the run being recorded is that game's.
-    if (frame_input.recorder != nullptr) {
-        recorder_start(*frame_input.recorder, bytes);
+    // The game so far is a game of its own, kept as it stands; the run
+    // being recorded from now on is the new game's, on the new level.
+    if (RunRecorder* recorder = frame_input.recorder; recorder != nullptr) {
+        if (game.keep_run != nullptr) {
+            recorder_finish(game.car, game.projectile);  // ends the recording too
+            game.keep_run(*recorder, true);
+        }
+        recorder_start(*recorder, bytes);
     }
+    load_level_map_bytes(bytes);
     score = 0;
     game.projectile = PROJECTILE_START;
     game.car = CAR_START;
@@ -142,8 +147,11 @@ void restart_with_level(GameState& game, std::string_view bytes) {
 }
 
 bool frame_loop_iteration(GameState& game) {
-    // Between two iterations no frame is half done: the only place where a
-    // dropped level may replace the one being played.
+    // Between two iterations no frame is half done: the only place where the
+    // game may end from outside, or a dropped level replace the one played.
+    if (outside_end_requested(game.outside_end_code)) {
+        return true;
+    }
     std::string dropped;
     if (take_dropped_level(dropped)) {
         restart_with_level(game, dropped);
@@ -151,6 +159,8 @@ bool frame_loop_iteration(GameState& game) {
     if (clock_seconds() > game.next_frame_time) {
         run_frame(game);
     } else {
+        // Until the frame is due only the player can change what the loop reads.
+        idle_until(game.next_frame_time);
         sleep_ms(1, SLEEP_PLAIN);
     }
     return key_down(KEY_ESC) != 0;
@@ -169,12 +179,16 @@ void game_main(const StartOptions& options) {
     start_up(game, options);
     if (options.keep_run != nullptr) {
         recorder_start(recorder, options.level_bytes);
+        game.keep_run = options.keep_run;
     }
     run_frame_loop(game);
-    wait_key(WAIT_FOREVER);
+    const bool from_outside = game.outside_end_code >= 0;
+    if (!from_outside) {
+        wait_key(WAIT_FOREVER);
+    }
     if (options.keep_run != nullptr) {
         recorder_finish(game.car, game.projectile);
-        options.keep_run(recorder);
+        options.keep_run(recorder, false);
     }
-    end_program(0);
+    end_program(from_outside ? game.outside_end_code : 0);
 }

@@ -24,6 +24,11 @@ struct GameState {
     SpriteSet car_sprites;
     SpriteSet wall_sprites;  // Kept: loaded and never drawn
     SpriteSet projectile_sprites;
+    // Where a game that a dropped level ends goes: StartOptions::keep_run.
+    void (*keep_run)(const RunRecorder& recorder, bool dropped) = nullptr;
+    // The exit code when the program must end from outside (the display
+    // gone, a signal) and the frame loop stopped for it; -1 otherwise.
+    int32_t outside_end_code = -1;
 };
 
 // What a game starts from: where start_up takes the level from, what it
@@ -43,11 +48,14 @@ struct StartOptions {
     // How those messages name the folder that holds dat/ (--data's DIR);
     // "" for the working directory.
     std::string data_folder;
-    // When set, the game records its run (frame_input.h) and, once Esc has
-    // ended it, hands the finished recording here before the program ends.
-    // The level bytes of the run are level_bytes, so level_from_bytes must
-    // be set. Called on the game's thread; it must not take long.
-    void (*keep_run)(const RunRecorder& recorder) = nullptr;
+    // When set, the game records its run (frame_input.h) and hands each
+    // finished game's recording here: once Esc has ended it, before the
+    // program ends (`dropped` false), and when a level dropped onto the
+    // window ends the game being played (`dropped` true; recording goes on
+    // with the new game). The level bytes of the first run are level_bytes,
+    // so level_from_bytes must be set. Called on the game's thread; it must
+    // not take long.
+    void (*keep_run)(const RunRecorder& recorder, bool dropped) = nullptr;
 };
 
 // For a game whose run is recorded, so that the run keeps the very bytes the
@@ -73,7 +81,8 @@ void reset_program_state();
 // sets the start values. No result is looked at: start-up always goes on.
 void start_up(GameState& game, const StartOptions& options = StartOptions{});
 
-// A level dropped onto the window: the game starts over on it, as at
+// A level dropped onto the window: the game being recorded is over and
+// handed to game.keep_run; the game starts over on the level, as at
 // start-up (the level read from the bytes by the game's reader, score 0,
 // the car and the projectile at their start values, the plan at the clock's
 // reading, the event record 0); the font and the sprites stay as loaded.
@@ -83,9 +92,11 @@ void restart_with_level(GameState& game, std::string_view bytes);
 // One game frame.
 void run_frame(GameState& game);
 
-// One iteration of the frame loop: a level dropped onto the window first
-// restarts the game on it; then a frame if the clock has passed the plan,
-// else a 1 ms sleep. True when Esc is held at its end and the loop is over.
+// One iteration of the frame loop: an end asked from outside the game
+// (outside_end_requested) stops the loop at once, its code in
+// game.outside_end_code; a level dropped onto the window restarts the game
+// on it; then a frame if the clock has passed the plan, else a 1 ms sleep.
+// True when the loop is over: Esc is held at its end, or the end came.
 bool frame_loop_iteration(GameState& game);
 
 // Iterations until Esc.
@@ -93,6 +104,7 @@ void run_frame_loop(GameState& game);
 
 // The entry procedure: start-up from `options`, the frame loop, the wait for
 // a typed key (the Esc press is one), the run handed to options.keep_run
-// when set, and the end of the program with exit code 0. `options` must
-// stay in place until then.
+// when set, and the end of the program with exit code 0. An end from
+// outside the game skips the wait, keeps the run as it stands and ends
+// with its code. `options` must stay in place until then.
 [[noreturn]] void game_main(const StartOptions& options);

@@ -7,9 +7,12 @@
 namespace {
 
 // A fresh game on the run's level, its reads from the run's letters.
-void begin(GameState& game, const RunFile& run, const StartOptions& options) {
+// The data files are judged at the first start only: what could not be
+// read is said once, however often the run starts over.
+void begin(GameState& game, const RunFile& run, const StartOptions& options, bool first) {
     reset_program_state();
     StartOptions from_run = options;
+    from_run.report_data_files = options.report_data_files && first;
     from_run.level_from_bytes = true;
     from_run.level_bytes = run.level;
     from_run.keep_run = nullptr;
@@ -31,6 +34,7 @@ void watch_run(const RunFile& run, const StartOptions& options, const WatchHooks
     static GameState game;
     const auto frames = static_cast<int64_t>(run.letters.size());
     bool restart = true;
+    bool first = true;
     bool ended = false;
     double plan = 0.0;
     for (;;) {
@@ -40,7 +44,8 @@ void watch_run(const RunFile& run, const StartOptions& options, const WatchHooks
         if (restart || watch_control.restart) {
             watch_control.restart = false;
             restart = false;
-            begin(game, run, options);
+            begin(game, run, options, first);
+            first = false;
             plan = clock_seconds();
             ended = false;
             hooks.shown(0);

@@ -14,3 +14,10 @@ double clock_seconds();
 // Sleeps ms milliseconds (0 or less returns at once). Kind SLEEP_PLAIN is the
 // only kind: a key press never cuts it short.
 void sleep_ms(int32_t ms, int32_t kind);
+
+// Tells the backend that the loop's next sleep_ms is one of many until the
+// clock passes `seconds`, and that nothing it reads changes before then but
+// the player's input. A backend whose every wake-up costs (the browser's)
+// may then sleep until that time or the next input, whichever comes first;
+// the others sleep as asked. It holds for that one sleep.
+void idle_until(double seconds);

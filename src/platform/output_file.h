@@ -70,6 +70,23 @@ void output_abandon(OutputFile& out);
 // output_open, output_write and output_commit of `bytes` in one go.
 bool write_output(const std::string& path, std::string_view bytes, std::string& error);
 
+// Checks, before anything is written, that `path` can take an output that
+// is written only later (a game's run, at its end): standard output, or an
+// ordinary file (or a name not taken yet) in a folder where a file can be
+// made (one is made and removed to know). A device, a FIFO or a terminal
+// is refused, since writing it later might block or lose the bytes. False
+// with the reason in `error` ("no such folder", "a folder, not a file",
+// "not a regular file", the system's words).
+bool output_check(const std::string& path, std::string& error);
+
+// Writes a program's own state file at `path` (UTF-8): the name itself is
+// replaced, when whole, by a new ordinary file of `bytes`, whatever it was: a link is replaced, not
+// followed, and a FIFO is never opened. A folder of that name stays, and
+// is the reason for false. Used for what the program keeps without being
+// asked (the game's last run), where a link planted in its place must not
+// turn the write elsewhere.
+bool write_state_file(const std::string& path, std::string_view bytes, std::string& error);
+
 // True when writing the output `output` and the file `other` in one run
 // would lose something: `other` is an input (`other_is_input`: an ordinary
 // file the output would replace or write into) or another output that names the

@@ -25,3 +25,12 @@ void wait_key(int32_t ms);
 // Closes the screen (the window is gone when this returns to the system) and
 // every open file, and ends the process with exit code `code`.
 [[noreturn]] void end_program(int32_t code);
+
+// Asked by the game's thread between two frames: true when the program must
+// end for a reason outside the game (the display went away, or the system
+// asked the process to end: SIGTERM, SIGHUP, SIGINT), with the exit code it
+// then ends with in `code` (1 for the display; for a signal the process
+// ends by that signal). The game keeps what it keeps at its end and calls
+// end_program at once; the backend waits about two seconds for that, then
+// ends the process itself. Backends without a window never ask it.
+bool outside_end_requested(int32_t& code);

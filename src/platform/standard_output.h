@@ -13,3 +13,8 @@
 // output: WHY" (the system's words) on standard error. The caller then ends
 // with its exit code for an output that failed.
 bool standard_output_written(const char* program);
+
+// True when standard error is a terminal, where a tool may keep a progress
+// line that it rewrites in place; false for a file or a pipe, which get only
+// whole lines. Called by the tools on the main thread.
+bool standard_error_is_terminal();

@@ -35,8 +35,9 @@ inline constexpr std::array COMMAND_LINE_OPTIONS{
                            .text = &CommandLine::data},
     OptionRow<CommandLine>{.name = "--record",
                            .value_name = "FILE",
-                           .help = "write the game's run to FILE when Esc ends it (else\n"
-                                   "~/.local/state/carblast/last.run keeps it)",
+                           .help = "write the game's run to FILE (- for standard output)\n"
+                                   "when Esc ends it (else ~/.local/state/carblast/last.run\n"
+                                   "keeps it)",
                            .text = &CommandLine::record},
     OptionRow<CommandLine>{.name = "--watch",
                            .value_name = "RUN",

@@ -6,22 +6,29 @@
 // With no arguments it starts exactly as designed: every data file from
 // dat/ in the working directory. Anything the command line names is read,
 // or refused with one sentence and exit code 2, before a window opens.
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <string_view>
 #include <utility>
+#include <vector>
 
 #include "carblast_version.h"
+#include "data/data_paths.h"
 #include "data/link_codec.h"
+#include "data/printable_text.h"
 #include "data/run_file.h"
 #include "game/frame_loop.h"
 #include "platform/files.h"
 #include "platform/level_drop.h"
+#include "platform/output_file.h"
 #include "platform/program.h"
 #include "platform/standard_output.h"
 #include "program/command_line.h"
 #include "program/data_folder.h"
+#include "program/messages.h"
 #include "program/named_level.h"
 #include "program/run_source.h"
 #include "program/run_store.h"
@@ -39,25 +46,35 @@ WatchStart watching;
 // last run's, whose folders are made when missing.
 std::string run_path;
 bool run_folders = false;
+// The LEVEL argument's file, absolute; "" for a link or no LEVEL.
+std::string level_argument_path;
 
-// Keeps the finished run. A failure is one line on stderr; the game ends as
-// it would have.
-void keep_run(const RunRecorder& recorder) {
+// Keeps a finished game's run: the game Esc ended where the run goes, a
+// game that a dropped level ended in the state folder's history of last
+// runs (with --record too, whose file is the last game's). A failure is one
+// line on stderr; the game goes on or ends as it would have.
+void keep_run(const RunRecorder& recorder, bool dropped) {
     if (recorder.level.size() > RUN_MAX_LEVEL_BYTES) {  // a level dropped onto the window
-        std::fprintf(stderr,
-                     "carblast: the level is larger than 1 MiB; the game's run is not kept\n");
+        say("carblast: the level is larger than 1 MiB; the game's run is not kept");
+        return;
+    }
+    const std::string path = dropped && !run_folders ? last_run_path_here() : run_path;
+    if (path.empty()) {
+        say("carblast: %s; the game before the dropped level is not kept",
+            no_state_folder_reason());
         return;
     }
     std::string reason;
-    if (!store_run(run_path, recorder_text(recorder), run_folders, reason)) {
-        std::fprintf(stderr, "carblast: %s: the run is not kept: %s\n", run_path.c_str(),
-                     reason.c_str());
+    if (!store_run(path, recorder_text(recorder), dropped || run_folders, reason)) {
+        say("carblast: %s: the run is not kept: %s", path.c_str(), reason.c_str());
     }
 }
 
 // Where the run goes, named before --data changes the working folder.
 void choose_run_path(const CommandLine& line) {
-    if (line.record != nullptr) {
+    if (line.record != nullptr && std::string_view(line.record) == "-") {
+        run_path = "-";  // standard output, as for the tools
+    } else if (line.record != nullptr) {
         std::error_code ignored;
         run_path = std::filesystem::absolute(line.record, ignored).string();
         if (run_path.empty()) {
@@ -75,22 +92,53 @@ void choose_run_path(const CommandLine& line) {
 // which reads zeros, as it does from the empty level the run then keeps.
 void prepare_recording() {
     if (run_path.empty()) {
-        return;  // no home: nowhere to keep the last run
+        say("carblast: %s; the game's run is not kept", no_state_folder_reason());
+        return;
     }
     if (!options.level_from_bytes) {
         std::string path;
         std::string reason;
         if (!take_level_for_run(options, path, reason)) {
-            std::fprintf(stderr, "carblast: %s: %s; the game's run is not kept\n", path.c_str(),
-                         reason.c_str());
+            say("carblast: %s: %s; the game's run is not kept", path.c_str(), reason.c_str());
             return;
         }
     } else if (options.level_bytes.size() > RUN_MAX_LEVEL_BYTES) {
-        std::fprintf(stderr,
-                     "carblast: the level is larger than 1 MiB; the game's run is not kept\n");
+        say("carblast: the level is larger than 1 MiB; the game's run is not kept");
         return;
     }
     options.keep_run = keep_run;
+}
+
+// --record's target, judged before the window opens, in the data folder:
+// none of the files the game reads (the LEVEL named, its data files) may be
+// it, and it must be a file that can be written once the game ends. False
+// after one sentence on stderr.
+bool record_target_usable(const CommandLine& line) {
+    if (line.record == nullptr) {
+        return true;
+    }
+    std::vector<std::string> inputs;
+    if (!level_argument_path.empty()) {
+        inputs.push_back(level_argument_path);
+    }
+    for (const char* data_file : {LEVEL_FILE, FONT_FILE, CAR_FILE, WALL_FILE, PROJECTILE_FILE}) {
+        std::string path = data_file;
+        std::replace(path.begin(), path.end(), '\\', '/');
+        inputs.push_back(std::move(path));
+    }
+    for (const std::string& input : inputs) {
+        if (output_clashes(run_path, input, true)) {
+            say("carblast: --record %s: that is %s, which the game reads", line.record,
+                input == level_argument_path ? "the LEVEL" : input.c_str());
+            return false;
+        }
+    }
+    std::string reason;
+    if (!output_check(run_path, reason)) {
+        say("carblast: --record %s: %s", line.record, reason.c_str());
+        return false;
+    }
+    return true;
 }
 
 // What the command line asks for, done before the game starts: the level
@@ -101,17 +149,23 @@ int prepare(const CommandLine& line) {
     if (line.level != nullptr) {
         NamedLevel level;
         if (!level_from_argument(line.level, level, sentence)) {
-            std::fprintf(stderr, "carblast: %s\n", sentence.c_str());
+            say("carblast: %s", sentence.c_str());
             return EXIT_BAD_LEVEL;
         }
         options.level_from_bytes = true;
         options.level_bytes = std::move(level.bytes);
-        set_level_title(level.title.c_str());
+        set_level_title(printable_name(level.title).c_str());
+        // The level's file as --record will compare it, named before --data
+        // changes the working folder (a link names no file).
+        if (name_is_taken(line.level)) {
+            std::error_code ignored;
+            level_argument_path = std::filesystem::absolute(line.level, ignored).string();
+        }
     }
     choose_run_path(line);
     if (line.data != nullptr) {
         if (!enter_data_folder(line.data, sentence)) {
-            std::fprintf(stderr, "carblast: %s\n", sentence.c_str());
+            say("carblast: %s", sentence.c_str());
             return EXIT_BAD_LEVEL;
         }
         options.data_folder = line.data;
@@ -119,6 +173,9 @@ int prepare(const CommandLine& line) {
     options.report_data_files = true;
     // The level the run keeps is read from where the game will find it.
     find_data_beside_program();
+    if (!record_target_usable(line)) {
+        return EXIT_BAD_LEVEL;
+    }
     prepare_recording();
     return -1;
 }
@@ -128,7 +185,7 @@ int prepare(const CommandLine& line) {
 bool prepare_watch(const char* source) {
     std::string message;
     if (!load_run(source, watching.run, message)) {
-        std::fprintf(stderr, "carblast: %s\n", message.c_str());
+        say("carblast: %s", message.c_str());
         return false;
     }
     const std::string text = source;
@@ -137,7 +194,7 @@ bool prepare_watch(const char* source) {
     } else if (text.find(RUN_LINK_KEY) != std::string::npos) {
         watching.name = "a run link";
     } else {
-        watching.name = std::filesystem::path(text).filename().string();
+        watching.name = printable_name(std::filesystem::path(text).filename().string());
     }
     options.level_from_bytes = true;
     options.level_bytes = watching.run.level;
@@ -153,7 +210,8 @@ int main(int argc, char** argv) {
     CommandLine line;
     std::string error;
     if (parse_command_line(argc, argv, line, error) != COMMAND_LINE_RUN) {
-        std::fprintf(stderr, "carblast: %s\n%s", error.c_str(), command_line_usage().c_str());
+        say("carblast: %s", error.c_str());
+        std::fputs(command_line_usage().c_str(), stderr);
         return EXIT_USAGE;
     }
     if (line.help || line.version) {
@@ -168,7 +226,7 @@ int main(int argc, char** argv) {
         if (line.data != nullptr) {
             std::string sentence;
             if (!enter_data_folder(line.data, sentence)) {
-                std::fprintf(stderr, "carblast: %s\n", sentence.c_str());
+                say("carblast: %s", sentence.c_str());
                 return EXIT_BAD_LEVEL;
             }
             options.data_folder = line.data;

@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "data/link_codec.h"
+#include "data/printable_text.h"
 #include "platform/files.h"
 
 namespace {
@@ -100,7 +101,9 @@ bool read_dropped_level(std::string_view dropped, bool is_file, std::string& byt
     NamedLevel level;
     const bool ok = is_file ? level_from_file(std::string(dropped).c_str(), level, sentence)
                             : level_from_link_text(dropped, level, sentence);
+    // Both go to the title and to standard error as they are.
     bytes = std::move(level.bytes);
-    title = std::move(level.title);
+    title = printable_name(level.title);
+    sentence = printable_name(sentence);
     return ok;
 }

@@ -1,4 +1,5 @@
 #include "program/options.h"
+#include "data/printable_text.h"
 
 #include <cstdio>
 #include <cstring>
@@ -268,8 +269,8 @@ std::string options_help(std::string_view program, std::span<const OptionWords> 
 
 int32_t options_wrong(std::string_view program, std::span<const OptionWords> words,
                       std::string_view message) {
-    std::fprintf(stderr, "%.*s: %.*s\n%s", static_cast<int>(program.size()), program.data(),
-                 static_cast<int>(message.size()), message.data(),
-                 options_usage(program, words).c_str());
+    // The message quotes what was typed: shown by the printable rule.
+    std::fprintf(stderr, "%.*s: %s\n%s", static_cast<int>(program.size()), program.data(),
+                 printable_name(message).c_str(), options_usage(program, words).c_str());
     return EXIT_USAGE;
 }

@@ -130,7 +130,17 @@ bool parse_options(const std::array<OptionRow<Record>, N>& rows, int argc, const
         if (row.flag != nullptr) {
             record.*row.flag = true;
         } else if (row.list != nullptr) {
+            // GCC 12 at -O2 follows this branch into records that have no
+            // list at all, where it cannot be taken, and warns of a vector
+            // outside the record (a false -Warray-bounds).
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Warray-bounds"
+#endif
             (record.*row.list).push_back(one.value);
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic pop
+#endif
         } else if (row.text != nullptr) {
             record.*row.text = one.value;
         }

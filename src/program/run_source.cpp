@@ -39,7 +39,10 @@ bool read_run_link(std::string_view link, const std::string& where, RunFile& run
 }  // namespace
 
 bool looks_like_run_link(std::string_view text) {
-    if (text.substr(0, 13) == "carblast run ") {
+    // A run file's first bytes, even cut short ("carbl"), are a run file's:
+    // judged as a run, not as a damaged link.
+    constexpr std::string_view HEADER = "carblast run ";
+    if (HEADER.starts_with(text.substr(0, HEADER.size()))) {
         return false;
     }
     return holds_link_key(text, RUN_LINK_KEY) || is_base64url(link_payload(text, RUN_LINK_KEY));

@@ -14,6 +14,11 @@ bool absolute(const char* path) {
     return path != nullptr && path[0] == '/';
 }
 
+// last-K.run beside last.run.
+std::filesystem::path earlier_run_path(const std::filesystem::path& last, int32_t k) {
+    return last.parent_path() / ("last-" + std::to_string(k) + ".run");
+}
+
 }  // namespace
 
 std::string last_run_path(const char* state_home, const char* home) {
@@ -82,5 +87,26 @@ bool store_run(const std::string& path, std::string_view text, bool make_folders
             }
         }
     }
-    return write_output(path, text, reason);
+    if (!make_folders) {
+        // A run the player named is an output like the tools', written
+        // through a link to where it leads.
+        return write_output(path, text, reason);
+    }
+    // The runs before the last move one place down the history, the oldest
+    // going; renaming moves the names themselves, never through a link.
+    const std::u8string utf8(path.begin(), path.end());
+    const std::filesystem::path last(utf8);
+    for (int32_t k = LAST_RUNS_KEPT - 1; k >= 1; --k) {
+        std::error_code ignored;  // a run missing from the history moves nothing
+        std::filesystem::rename(k == 1 ? last : earlier_run_path(last, k - 1),
+                                earlier_run_path(last, k), ignored);
+    }
+    // The game's own state file is replaced as a file: a link planted in
+    // its place is not followed.
+    return write_state_file(path, text, reason);
+}
+
+const char* no_state_folder_reason() {
+    return STATE_IN_LOCAL_APP_DATA ? "LOCALAPPDATA names no folder"
+                                   : "neither XDG_STATE_HOME nor HOME names a folder";
 }

@@ -5,6 +5,7 @@
 // over; not part of the browser build, which hands runs to its page.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -25,9 +26,22 @@ std::string windows_last_run_path(const char* local_app_data);
 // main before it changes folders.
 std::string last_run_path_here();
 
+// Why last_run_path_here gave "": the variables this system names the
+// state folder by, and that none of them did.
+const char* no_state_folder_reason();
+
+// The runs the state folder keeps: last.run, the newest, then last-1.run,
+// the one before it, down to last-4.run.
+inline constexpr int32_t LAST_RUNS_KEPT = 5;
+
 // Writes the run's text to path through a temporary file beside it, renamed
 // over path only when whole, so that a run is never half-written. With
-// make_folders, the folders that lead to path are made first (mode 0700,
-// as state is private). False, with a short reason, when it cannot be done.
+// make_folders, path is the game's own last run: the folders that lead to
+// it are made first (mode 0700, as state is private), the runs kept before
+// it move one place down the history (last.run to last-1.run, ..., the
+// oldest goes), and the name itself is replaced by the file
+// (write_state_file), never written through a link.
+// Without it, path is an output the player named (write_output). False,
+// with a short reason, when it cannot be done.
 bool store_run(const std::string& path, std::string_view text, bool make_folders,
                std::string& reason);

@@ -5,6 +5,7 @@
 #include "game/frame_input.h"
 #include "platform/level_drop.h"
 #include "platform/program.h"
+#include "program/messages.h"
 
 namespace {
 
@@ -106,7 +107,7 @@ void ended(const std::string& difference) {
     outcome = difference.empty() ? "the run ended as recorded"
                                  : "the run did not end as recorded: " + difference;
     if (!outcome_said) {
-        std::fprintf(stderr, "carblast: %s\n", outcome.c_str());
+        say("carblast: %s", outcome.c_str());
         outcome_said = true;
     }
     show();
@@ -116,6 +117,12 @@ void poll() {
     if (key_down(KEY_ESC) != 0) {
         playback_stop();
         end_program(0);
+    }
+    // Nothing is recorded while watching: an end from outside ends at once.
+    int32_t code = 0;
+    if (outside_end_requested(code)) {
+        playback_stop();
+        end_program(code);
     }
     // The run's level is the one watched: a level dropped meanwhile is let
     // go, and the title, which the drop renamed, is said again.

@@ -90,6 +90,7 @@ const std::map<std::string, RunStatus>& status_names() {
         {"RUN_TOO_LARGE", RUN_TOO_LARGE},
         {"RUN_NOT_A_RUN", RUN_NOT_A_RUN},
         {"RUN_CR_LF", RUN_CR_LF},
+        {"RUN_BYTE_ORDER_MARK", RUN_BYTE_ORDER_MARK},
         {"RUN_BAD_LEVEL_LINE", RUN_BAD_LEVEL_LINE},
         {"RUN_LEVEL_TOO_LARGE", RUN_LEVEL_TOO_LARGE},
         {"RUN_LEVEL_LENGTH", RUN_LEVEL_LENGTH},

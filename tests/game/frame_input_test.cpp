@@ -168,16 +168,29 @@ TEST_F(FrameInputTest, TheRecorderReservesAnHourAndStopsAt24Hours) {
 
 namespace {
 
-// A level dropped onto the window starts a new game: the run kept is that
-// game's, on the dropped level, from its first frame.
-TEST_F(FrameInputTest, ADroppedLevelStartsANewRun) {
+// The games a dropped level ended, as the keep hook saw them.
+std::vector<std::string> kept_before_drop;
+
+void keep_before_drop(const RunRecorder& recorder, bool dropped) {
+    EXPECT_TRUE(dropped);
+    kept_before_drop.push_back(recorder_text(recorder));
+}
+
+// A level dropped onto the window ends the game being played, whose run is
+// kept as it stands (its end line the state of its last frame), and starts
+// a new game: the run recorded from then on is that game's, on the dropped
+// level, from its first frame.
+TEST_F(FrameInputTest, ADroppedLevelKeepsTheGameBeforeItAndStartsANewRun) {
     start(walled_level());
     RunRecorder recorder;
-    recorder_start(recorder, "the first level");
+    recorder_start(recorder, level_file_text(walled_level()));
+    kept_before_drop.clear();
+    game->keep_run = keep_before_drop;
     for (int32_t k = 0; k < 3; ++k) {
         next_frame();
     }
     EXPECT_EQ(recorder.letters.size(), 3U);
+    const RunEnd before = run_end_state(game->car, game->projectile);
     headless_drop_level("7\n");
     for (int32_t k = 0; k < 2; ++k) {
         next_frame();
@@ -186,6 +199,14 @@ TEST_F(FrameInputTest, ADroppedLevelStartsANewRun) {
     EXPECT_EQ(recorder.letters, "AA");
     recorder_finish(game->car, game->projectile);
     EXPECT_EQ(recorder.end.level_crc32, level_crc32(level_map));
+
+    ASSERT_EQ(kept_before_drop.size(), 1U);
+    RunFile kept;
+    RunPlace place{};
+    ASSERT_EQ(read_run_file(kept_before_drop[0], kept, place), RUN_OK) << kept_before_drop[0];
+    EXPECT_EQ(kept.level, level_file_text(walled_level()));
+    EXPECT_EQ(kept.letters, "AAA");
+    EXPECT_EQ(run_end_difference(before, kept.end), "");
 }
 
 }  // namespace

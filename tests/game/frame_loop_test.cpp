@@ -185,6 +185,28 @@ TEST_F(FrameLoop, TheEntryProcedureEndsWithExitCodeZeroAfterEsc) {
         ::testing::ExitedWithCode(0), "");
 }
 
+// An end from outside the game (the display gone, a signal) stops the
+// frame loop between two frames; the game keeps its run as it stands, with
+// no wait for a key, and ends with the code it was given.
+void say_kept_run(const RunRecorder& recorder, bool dropped) {
+    std::fprintf(stderr, "kept %zu frames%s\n", recorder.letters.size(),
+                 dropped ? ", dropped" : "");
+}
+
+TEST_F(FrameLoop, AnEndFromOutsideKeepsTheRunAndEndsWithItsCode) {
+    start(walled_level());
+    options.level_from_bytes = true;
+    options.level_bytes = level_file_text(walled_level());
+    options.keep_run = say_kept_run;
+    EXPECT_EXIT(
+        {
+            headless_reset();
+            at(250, HEADLESS_OUTSIDE_END, 129);  // after the frames at 0, 100 and 200 ms
+            game_main(options);
+        },
+        ::testing::ExitedWithCode(129), ::testing::Eq("kept 3 frames\n"));
+}
+
 // A recorded game reads its level from the bytes the run keeps: the level
 // file's when it is one, none when there is none (the game reads zeros, as
 // from the empty level the run keeps), and no run at all when the file is

@@ -98,9 +98,11 @@ TEST(RunStore, ARunIsWrittenWholeAndItsFoldersMadePrivate) {
 #endif
     ASSERT_TRUE(store_run(path.string(), "second", true, reason)) << reason;
     EXPECT_EQ(read_all(path), "second");
+    // The one before it moved down the history; no temporary file is left.
+    EXPECT_EQ(read_all(path.parent_path() / "last-1.run"), "first");
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(path.parent_path()),
                             std::filesystem::directory_iterator()),
-              1);
+              2);
 
     // A folder that cannot be made, or a missing one not to be made: a
     // reason, and nothing written.
@@ -116,5 +118,59 @@ TEST(RunStore, ARunIsWrittenWholeAndItsFoldersMadePrivate) {
     EXPECT_FALSE(reason.empty());
     EXPECT_FALSE(std::filesystem::exists(dir.path() / "none"));
 }
+
+// The state folder keeps the last runs: each new one is last.run, the one
+// before it last-1.run, down to last-4.run; the oldest goes.
+TEST(RunStore, TheLastFiveRunsAreKeptNewestFirst) {
+    const ScratchDir dir;
+    const std::filesystem::path last = dir.path() / "carblast" / "last.run";
+    std::string reason;
+    for (int32_t k = 1; k <= LAST_RUNS_KEPT + 2; ++k) {
+        ASSERT_TRUE(store_run(last.string(), "run " + std::to_string(k), true, reason)) << reason;
+    }
+    EXPECT_EQ(read_all(last), "run 7");
+    for (int32_t k = 1; k < LAST_RUNS_KEPT; ++k) {
+        const auto earlier = last.parent_path() / ("last-" + std::to_string(k) + ".run");
+        EXPECT_EQ(read_all(earlier), "run " + std::to_string(7 - k)) << earlier;
+    }
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(last.parent_path()),
+                            std::filesystem::directory_iterator()),
+              LAST_RUNS_KEPT);
+}
+
+#ifndef _WIN32
+// The game's own last run is replaced as a file: a link planted in its
+// place is not followed (the file it names stays as it was), and a FIFO
+// there is never opened, so nothing waits for a reader. A run the player
+// named with --record is written where its link leads, as any output is.
+TEST(RunStore, TheLastRunReplacesWhatIsInItsPlaceAndFollowsNoLink) {
+    const ScratchDir dir;
+    dir.write("notes.txt", "my notes");
+    const std::filesystem::path last = dir.path() / "last.run";
+    std::filesystem::create_symlink(dir.path() / "notes.txt", last);
+    std::string reason;
+    ASSERT_TRUE(store_run(last.string(), "run", true, reason)) << reason;
+    EXPECT_EQ(read_all(dir.path() / "notes.txt"), "my notes");
+    EXPECT_FALSE(std::filesystem::is_symlink(last));
+    EXPECT_EQ(read_all(last), "run");
+
+    const std::filesystem::path fifo = dir.path() / "fifo.run";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    const std::filesystem::path to_fifo = dir.path() / "to_fifo.run";
+    std::filesystem::create_symlink(fifo, to_fifo);
+    for (const auto& path : {fifo, to_fifo}) {
+        ASSERT_TRUE(store_run(path.string(), "run", true, reason)) << path << ": " << reason;
+        EXPECT_TRUE(std::filesystem::is_regular_file(std::filesystem::symlink_status(path)));
+        EXPECT_EQ(read_all(path), "run");
+    }
+
+    const std::filesystem::path named = dir.path() / "named.run";
+    dir.write("target.run", "old");
+    std::filesystem::create_symlink(dir.path() / "target.run", named);
+    ASSERT_TRUE(store_run(named.string(), "new", false, reason)) << reason;
+    EXPECT_TRUE(std::filesystem::is_symlink(named));
+    EXPECT_EQ(read_all(dir.path() / "target.run"), "new");
+}
+#endif
 
 }  // namespace

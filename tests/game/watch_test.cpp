@@ -3,8 +3,12 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
+
+#include "game_test_support.h"
+#include "platform/program.h"
 
 namespace {
 
@@ -59,6 +63,37 @@ TEST(Watch, TitleSaysFrameSpeedPauseAndOutcome) {
               "watching a.run \u2014 frame 120 of 198 \u2014 \u00d7\u00bd \u2014 paused");
     EXPECT_EQ(watch_title("a.run", 198, 198, control, "the run ended as recorded"),
               "watching a.run \u2014 frame 198 of 198 \u2014 the run ended as recorded");
+}
+
+// Starting the run over (R) starts the game up again, but a data file that
+// cannot be read is said once, not at every start.
+class WatchLoop : public GameTest {};
+
+int32_t restarts_left = 0;
+
+void restart_or_end(const std::string& /*difference*/) {
+    if (restarts_left-- > 0) {
+        watch_control.restart = true;
+        return;
+    }
+    end_program(0);
+}
+
+TEST_F(WatchLoop, AMissingDataFileIsSaidOnceHoweverOftenTheRunStartsOver) {
+    write_game_files(*dir, walled_level());
+    std::filesystem::remove(dir->path() / "dat/font.dat");
+    RunFile run;
+    run.level = level_file_text(walled_level());
+    run.letters = "AAA";
+    options.report_data_files = true;
+    EXPECT_EXIT(
+        {
+            headless_reset();
+            restarts_left = 3;
+            watch_run(run, options, WatchHooks{[](int64_t) {}, restart_or_end, nullptr});
+        },
+        ::testing::ExitedWithCode(0),
+        ::testing::Eq("carblast: dat/font.dat: no such file; the score is not drawn\n"));
 }
 
 }  // namespace

@@ -322,7 +322,7 @@ TEST_F(LinkCommandTest, LinkAndUnlinkGiveBackTheSameFile) {
 TEST_F(LinkCommandTest, ARefusedLinkSaysWhyAndWritesNothing) {
     const std::string out = (folder_ / "out.dat").string();
     const CheckRun bad = run_check("unlink '#level=no!' -o '" + out + "'");
-    EXPECT_EQ(bad.exit_code, 1);
+    EXPECT_EQ(bad.exit_code, 2);
     EXPECT_NE(bad.output.find("This level link is damaged"), std::string::npos) << bad.output;
     EXPECT_FALSE(std::ifstream(out).good());
     EXPECT_EQ(run_check("link '" + missing_file() + "'").exit_code, 2);
@@ -375,7 +375,7 @@ TEST_F(LinkCommandTest, ABrokenRunTravelsNeitherWay) {
     broken[broken.find("ABQ7A")] = 'a';  // a letter outside the alphabet
     const std::string path = write_file("broken.run", broken);
     const CheckRun linked = run_check("link '" + path + "'");
-    EXPECT_EQ(linked.exit_code, 1);
+    EXPECT_EQ(linked.exit_code, 2);
     EXPECT_NE(linked.output.find("broken.run:6:1: This run holds a character that is not a frame "
                                  "letter."),
               std::string::npos)
@@ -385,13 +385,13 @@ TEST_F(LinkCommandTest, ABrokenRunTravelsNeitherWay) {
     ASSERT_TRUE(link_encode(broken, payload));
     const std::string out = write_file("out.run", "old");
     const CheckRun unlinked = run_check("unlink '#run=" + payload + "' -o '" + out + "'");
-    EXPECT_EQ(unlinked.exit_code, 1);
+    EXPECT_EQ(unlinked.exit_code, 2);
     EXPECT_NE(unlinked.output.find("the run in the link:6:1: This run holds a character"),
               std::string::npos)
         << unlinked.output;
     EXPECT_EQ(read_file(out), "old");
     // A run link that cannot be unpacked says so as a run link.
     const CheckRun damaged = run_check("unlink '#run=%%' -o '" + out + "'");
-    EXPECT_EQ(damaged.exit_code, 1);
+    EXPECT_EQ(damaged.exit_code, 2);
     EXPECT_NE(damaged.output.find("This run link is damaged"), std::string::npos) << damaged.output;
 }

@@ -29,6 +29,7 @@ int check_numbers(int argc, char** argv);
 // A run file gives its run link.
 int check_link(int argc, char** argv);
 // Exit code LINK_REFUSED for a link that holds no level or no whole run
-// (link returns it too for a run file that is refused).
-inline constexpr int LINK_REFUSED = 1;
+// (link returns it too for a run file that is refused): input that cannot
+// be used, like a file that cannot be opened, and not lint's 1.
+inline constexpr int LINK_REFUSED = CHECK_CANNOT_OPEN;
 int check_unlink(int argc, char** argv);

@@ -19,6 +19,7 @@
 #include "data/run_file.h"
 #include "platform/files.h"
 #include "platform/output_file.h"
+#include "program/messages.h"
 
 namespace {
 
@@ -43,16 +44,15 @@ bool run_travels(const char* command, const std::string& where, std::string_view
     RunPlace place{};
     const RunStatus status = read_run_file(bytes, run, place);
     if (status != RUN_OK) {
-        std::fprintf(stderr, "carblast-check %s: %s:%lld:%lld: %s\n", command, where.c_str(),
-                     static_cast<long long>(place.line), static_cast<long long>(place.column),
-                     run_status_message(status));
+        say("carblast-check %s: %s:%lld:%lld: %s", command, where.c_str(),
+            static_cast<long long>(place.line), static_cast<long long>(place.column),
+            run_status_message(status));
         return false;
     }
     if (bytes.size() > LINK_MAX_BYTES) {
-        std::fprintf(stderr,
-                     "carblast-check %s: %s: larger than 1 MiB, more than a run link may "
-                     "carry\n",
-                     command, where.c_str());
+        say("carblast-check %s: %s: larger than 1 MiB, more than a run link may "
+            "carry",
+            command, where.c_str());
         return false;
     }
     return true;
@@ -70,20 +70,18 @@ bool read_level_file(const char* path, std::string& bytes) {
         case FILE_READ_OK:
             return true;
         case FILE_READ_TOO_LARGE:
-            std::fprintf(stderr,
-                         "carblast-check link: %s: larger than 1 MiB, which no page opens; a "
-                         "level file is about 10 KiB\n",
-                         path);
+            say("carblast-check link: %s: larger than 1 MiB, which no page opens; a "
+                "level file is about 10 KiB",
+                path);
             return false;
         case FILE_READ_NOT_REGULAR:
-            std::fprintf(stderr, "carblast-check link: %s: cannot open: not a regular file\n",
-                         path);
+            say("carblast-check link: %s: cannot open: not a regular file", path);
             return false;
         case FILE_READ_MISSING:
         case FILE_READ_FAILED:
             break;
     }
-    std::fprintf(stderr, "carblast-check link: %s: cannot open: %s\n", path, reason.c_str());
+    say("carblast-check link: %s: cannot open: %s", path, reason.c_str());
     return false;
 }
 
@@ -102,8 +100,8 @@ bool read_link_text(const char* path, std::string& text) {
     if (status == FILE_READ_TOO_LARGE) {
         reason = "larger than 4 MiB, more than any level link holds";
     }
-    std::fprintf(stderr, "carblast-check unlink: %s: cannot read the link: %s\n",
-                 standard_input ? "standard input" : path, reason.c_str());
+    say("carblast-check unlink: %s: cannot read the link: %s",
+        standard_input ? "standard input" : path, reason.c_str());
     return false;
 }
 
@@ -158,15 +156,14 @@ int check_link(int argc, char** argv) {
     }
     std::string payload;
     if (!link_encode(bytes, payload)) {
-        std::fprintf(stderr, "carblast-check link: %s: cannot compress\n", path);
+        say("carblast-check link: %s: cannot compress", path);
         return CHECK_OUTPUT_FAILED;
     }
     const std::string_view key = run ? RUN_LINK_KEY : LEVEL_LINK_KEY;
     std::printf("%s%.*s%s\n", base.c_str(), static_cast<int>(key.size()), key.data(),
                 payload.c_str());
     if (std::fflush(stdout) != 0 || std::ferror(stdout) != 0) {
-        std::fprintf(stderr, "carblast-check link: cannot write the link: %s\n",
-                     std::strerror(errno));
+        say("carblast-check link: cannot write the link: %s", std::strerror(errno));
         return CHECK_OUTPUT_FAILED;
     }
     return CHECK_OK;
@@ -196,14 +193,13 @@ int check_unlink(int argc, char** argv) {
         return CHECK_CANNOT_OPEN;
     }
     // A run link says so by its key; a bare payload by what it unpacks to.
-    const bool run_key = text.find(RUN_LINK_KEY) != std::string::npos ||
-                         text.compare(0, RUN_LINK_KEY.size() - 1, RUN_LINK_KEY.substr(1)) == 0;
+    const bool run_key = holds_link_key(text, RUN_LINK_KEY);
     std::string bytes;
     const LinkStatus status =
         link_decode(run_key ? link_payload(text, RUN_LINK_KEY) : level_link_payload(text), bytes);
     if (status != LINK_OK) {
-        std::fprintf(stderr, "carblast-check unlink: %s\n",
-                     run_key ? run_link_message(status) : level_link_message(status));
+        say("carblast-check unlink: %s",
+            run_key ? run_link_message(status) : level_link_message(status));
         return LINK_REFUSED;
     }
     const bool run = run_key || is_run(bytes);
@@ -212,8 +208,8 @@ int check_unlink(int argc, char** argv) {
     }
     std::string why;
     if (!write_output(output, bytes, why)) {
-        std::fprintf(stderr, "carblast-check unlink: %s: cannot write the %s: %s\n", output,
-                     run ? "run" : "level", why.c_str());
+        say("carblast-check unlink: %s: cannot write the %s: %s", output, run ? "run" : "level",
+            why.c_str());
         return CHECK_OUTPUT_FAILED;
     }
     return CHECK_OK;

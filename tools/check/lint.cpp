@@ -13,6 +13,7 @@
 #include "data/data_paths.h"
 #include "data/number_list.h"
 #include "lint_file.h"
+#include "program/messages.h"
 
 namespace {
 
@@ -241,10 +242,9 @@ int check_lint(int argc, char** argv) {
         return parsed;
     }
     if (options.files.empty() && !options.data_dir.empty() && pointed_at_dat(options.data_dir)) {
-        std::fprintf(stderr,
-                     "carblast-check lint: %s holds map/lev1.dat itself: --data names the "
-                     "folder that holds dat/, so say --data %s/..\n",
-                     options.data_dir.c_str(), options.data_dir.c_str());
+        say("carblast-check lint: %s holds map/lev1.dat itself: --data names the "
+            "folder that holds dat/, so say --data %s/..",
+            options.data_dir.c_str(), options.data_dir.c_str());
         return CHECK_CANNOT_OPEN;
     }
 
@@ -256,8 +256,8 @@ int check_lint(int argc, char** argv) {
         const LintResult result =
             lint_path(target.path.c_str(), target.guessed, target.kind, target.role);
         if (!result.readable) {
-            std::fprintf(stderr, "carblast-check lint: %s: cannot open: %s\n", target.path.c_str(),
-                         result.reason.c_str());
+            say("carblast-check lint: %s: cannot open: %s", target.path.c_str(),
+                result.reason.c_str());
             unreadable = true;
             continue;
         }
@@ -272,8 +272,7 @@ int check_lint(int argc, char** argv) {
                     options.strict && warnings > 0 ? " (--strict counts warnings as errors)" : "");
     }
     if (std::fflush(stdout) != 0 || std::ferror(stdout) != 0) {
-        std::fprintf(stderr, "carblast-check lint: cannot write the report: %s\n",
-                     std::strerror(errno));
+        say("carblast-check lint: cannot write the report: %s", std::strerror(errno));
         return CHECK_OUTPUT_FAILED;
     }
     if (unreadable) {

@@ -11,10 +11,10 @@
 #include "data/digit_font.h"
 #include "data/level_map.h"
 #include "data/number_list.h"
+#include "data/printable_text.h"
 #include "data/sprite_set.h"
 #include "display/canvas.h"
 #include "game/car.h"
-#include "printable_text.h"
 
 namespace {
 

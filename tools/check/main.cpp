@@ -12,6 +12,7 @@
 #include "check_options.h"
 #include "lint.h"
 #include "platform/standard_output.h"
+#include "program/messages.h"
 
 namespace {
 
@@ -43,8 +44,9 @@ void print_usage(std::FILE* out) {
     }
     std::fprintf(out,
                  "  --help, --version\n      this text, the version\n"
-                 "\nexit codes: 0 done, %d lint found errors, %d a file cannot be opened,\n"
-                 "%d wrong arguments, %d output failed. See carblast-check(1).\n",
+                 "\nexit codes: 0 done, %d lint found errors, %d a file cannot be opened or\n"
+                 "what it holds is refused, %d wrong arguments, %d output failed. See\n"
+                 "carblast-check(1).\n",
                  LINT_FOUND_ERRORS, CHECK_CANNOT_OPEN, CHECK_USAGE, CHECK_OUTPUT_FAILED);
 }
 
@@ -67,7 +69,8 @@ int run(int argc, char** argv) {
             return command.run(argc - 2, argv + 2);
         }
     }
-    std::fprintf(stderr, "carblast-check: unknown command '%s'\n\n", argv[1]);
+    say("carblast-check: unknown command '%s'", argv[1]);
+    std::fputc('\n', stderr);
     print_usage(stderr);
     return CHECK_USAGE;
 }

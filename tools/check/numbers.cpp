@@ -14,6 +14,7 @@
 #include "check.h"
 #include "check_options.h"
 #include "data/number_list.h"
+#include "program/messages.h"
 
 namespace {
 
@@ -60,8 +61,7 @@ int check_numbers(int argc, char** argv) {
 
     NumberListReader reader;
     if (!reader.open(path)) {
-        std::fprintf(stderr, "carblast-check numbers: %s: cannot open: %s\n", path,
-                     reader.failure_text());
+        say("carblast-check numbers: %s: cannot open: %s", path, reader.failure_text());
         return CHECK_CANNOT_OPEN;
     }
     for (uint64_t done = 0; counted ? done < count : reader.has_more(); ++done) {
@@ -75,15 +75,13 @@ int check_numbers(int argc, char** argv) {
         }
     }
     if (reader.cut_short) {
-        std::fprintf(stderr,
-                     "carblast-check numbers: %s: the file is larger than %" PRId64
-                     " bytes; the game reads only that much of it, and the rest as its end\n",
-                     path, NUMBER_FILE_LIMIT);
+        say("carblast-check numbers: %s: the file is larger than %" PRId64
+            " bytes; the game reads only that much of it, and the rest as its end",
+            path, NUMBER_FILE_LIMIT);
     }
     reader.close();
     if (std::fflush(stdout) != 0 || std::ferror(stdout) != 0) {
-        std::fprintf(stderr, "carblast-check numbers: cannot write the numbers: %s\n",
-                     std::strerror(errno));
+        say("carblast-check numbers: cannot write the numbers: %s", std::strerror(errno));
         return CHECK_OUTPUT_FAILED;
     }
     return CHECK_OK;

@@ -6,7 +6,6 @@
 // reach its recorded end; 2 an unreadable or malformed script or run, or a
 // data directory that cannot be entered (nothing is run then); 64 wrong
 // arguments.
-#include <unistd.h>
 
 #include <algorithm>
 #include <array>
@@ -30,6 +29,7 @@
 #include "platform/folders.h"
 #include "platform/output_file.h"
 #include "platform/standard_output.h"
+#include "program/messages.h"
 #include "program/run_source.h"
 #include "replay_options.h"
 #include "replay_run.h"
@@ -104,9 +104,8 @@ void warn_about_data_files() {
         FileOpenFailure failure;
         std::FILE* file = open_regular_file(path.c_str(), failure);
         if (failure.status == FILE_READ_NOT_REGULAR) {
-            std::fprintf(stderr,
-                         "carblast-replay: %s: not a regular file; the game reads it as zeros\n",
-                         path.c_str());
+            say("carblast-replay: %s: not a regular file; the game reads it as zeros",
+                path.c_str());
         }
         if (file == nullptr) {
             continue;  // a missing file reads as zeros, as designed
@@ -114,10 +113,9 @@ void warn_about_data_files() {
         // A byte past the limit shows a larger file whatever its size.
         if (std::fseek(file, static_cast<long>(NUMBER_FILE_LIMIT), SEEK_SET) == 0 &&
             std::fgetc(file) != EOF) {
-            std::fprintf(stderr,
-                         "carblast-replay: %s: larger than %" PRId64
-                         " bytes; the game reads only that much of it\n",
-                         path.c_str(), NUMBER_FILE_LIMIT);
+            say("carblast-replay: %s: larger than %" PRId64
+                " bytes; the game reads only that much of it",
+                path.c_str(), NUMBER_FILE_LIMIT);
         }
         (void)std::fclose(file);  // opened for reading: its close loses nothing
     }
@@ -216,15 +214,13 @@ bool load_script(const char* path, ReplayScript& script) {
     const FileReadStatus status =
         read_regular_file(path, static_cast<size_t>(REPLAY_SCRIPT_LIMIT), text, why);
     if (status != FILE_READ_OK) {
-        std::fprintf(stderr, "carblast-replay: %s: cannot read the script: %s%s\n", path,
-                     why.c_str(),
-                     status == FILE_READ_TOO_LARGE ? ", the most a script may hold" : "");
+        say("carblast-replay: %s: cannot read the script: %s%s", path, why.c_str(),
+            status == FILE_READ_TOO_LARGE ? ", the most a script may hold" : "");
         return false;
     }
     ScriptError error;
     if (!parse_replay_script(text, script, error)) {
-        std::fprintf(stderr, "carblast-replay: %s:%d:%d: %s\n", path, error.line, error.column,
-                     error.message.c_str());
+        say("carblast-replay: %s:%d:%d: %s", path, error.line, error.column, error.message.c_str());
         return false;
     }
     return true;
@@ -235,7 +231,7 @@ bool load_script(const char* path, ReplayScript& script) {
 bool load_run_source(const char* source, RunFile& run) {
     std::string message;
     if (!load_run(source, run, message)) {
-        std::fprintf(stderr, "carblast-replay: %s\n", message.c_str());
+        say("carblast-replay: %s", message.c_str());
         return false;
     }
     return true;
@@ -275,9 +271,8 @@ void play(const ReplayCommandLine& line, const StartOptions& start, const Replay
           const RunFile& run, OutputFile* trace, GifWriter* gif, Played& played) {
     ProgressLine progress_line{std::chrono::steady_clock::now() + std::chrono::seconds(1)};
     const ReplayProgress progress{show_progress, &progress_line};
-    // The one question asked of the system directly: whether a person
-    // watches standard error. No platform service answers it yet.
-    const ReplayProgress* shown = isatty(STDERR_FILENO) != 0 ? &progress : nullptr;
+    // A progress line only where a person watches standard error.
+    const ReplayProgress* shown = standard_error_is_terminal() ? &progress : nullptr;
     const FramePictures pictures{add_picture, gif};
     const FramePictures* seen = gif != nullptr ? &pictures : nullptr;
     if (line.run != nullptr) {
@@ -303,19 +298,17 @@ bool enter_data(const ReplayCommandLine& line, StartOptions& start) {
     std::string words;
     const FolderStatus entered = line.data != nullptr ? enter_folder(line.data, words) : FOLDER_OK;
     if (entered != FOLDER_OK) {
-        std::fprintf(stderr, "carblast-replay: %s: cannot enter the data directory: %s\n",
-                     line.data,
-                     entered == FOLDER_MISSING      ? "no such folder"
-                     : entered == FOLDER_NOT_FOLDER ? "not a folder"
-                                                    : words.c_str());
+        say("carblast-replay: %s: cannot enter the data directory: %s", line.data,
+            entered == FOLDER_MISSING      ? "no such folder"
+            : entered == FOLDER_NOT_FOLDER ? "not a folder"
+                                           : words.c_str());
         return false;
     }
     warn_about_data_files();
     std::string path;
     std::string reason;
     if (line.record != nullptr && !take_level_for_run(start, path, reason)) {
-        std::fprintf(stderr, "carblast-replay: %s: cannot record the run: %s\n", path.c_str(),
-                     reason.c_str());
+        say("carblast-replay: %s: cannot record the run: %s", path.c_str(), reason.c_str());
         return false;
     }
     return true;
@@ -328,13 +321,11 @@ bool open_run_outputs(const ReplayCommandLine& line, const Outputs& outputs, Out
                       GifWriter& gif) {
     std::string why;
     if (outputs.trace && !output_open(trace, *outputs.trace, why)) {
-        std::fprintf(stderr, "carblast-replay: %s: cannot write the trace: %s\n", line.trace,
-                     why.c_str());
+        say("carblast-replay: %s: cannot write the trace: %s", line.trace, why.c_str());
         return false;
     }
     if (outputs.gif && !gif_open(gif, *outputs.gif, why)) {
-        std::fprintf(stderr, "carblast-replay: %s: cannot write the GIF: %s\n", line.gif,
-                     why.c_str());
+        say("carblast-replay: %s: cannot write the GIF: %s", line.gif, why.c_str());
         output_abandon(trace);
         return false;
     }
@@ -348,13 +339,11 @@ int close_run_outputs(const ReplayCommandLine& line, const Outputs& outputs, Out
     int status = 0;
     std::string why;
     if (outputs.trace && !output_commit(trace, why)) {
-        std::fprintf(stderr, "carblast-replay: %s: cannot write the trace: %s\n", line.trace,
-                     why.c_str());
+        say("carblast-replay: %s: cannot write the trace: %s", line.trace, why.c_str());
         status = 1;
     }
     if (outputs.gif && !gif_close(gif, why)) {
-        std::fprintf(stderr, "carblast-replay: %s: cannot write the GIF: %s\n", line.gif,
-                     why.c_str());
+        say("carblast-replay: %s: cannot write the GIF: %s", line.gif, why.c_str());
         status = 1;
     }
     return status;
@@ -367,18 +356,15 @@ int write_final_outputs(const ReplayCommandLine& line, const Outputs& outputs,
     int status = 0;
     std::string why;
     if (outputs.png && !write_screen_png(outputs.png->c_str(), screen_framebuffer(), why)) {
-        std::fprintf(stderr, "carblast-replay: %s: cannot write the picture: %s\n", line.png,
-                     why.c_str());
+        say("carblast-replay: %s: cannot write the picture: %s", line.png, why.c_str());
         status = 1;
     }
     if (outputs.level_out && !write_output(*outputs.level_out, level_file_text(level_map), why)) {
-        std::fprintf(stderr, "carblast-replay: %s: cannot write the level: %s\n", line.level_out,
-                     why.c_str());
+        say("carblast-replay: %s: cannot write the level: %s", line.level_out, why.c_str());
         status = 1;
     }
     if (outputs.record && !write_output(*outputs.record, recorder_text(recorder), why)) {
-        std::fprintf(stderr, "carblast-replay: %s: cannot write the run: %s\n", line.record,
-                     why.c_str());
+        say("carblast-replay: %s: cannot write the run: %s", line.record, why.c_str());
         status = 1;
     }
     return status;
@@ -394,8 +380,7 @@ int check_run_end(const ReplayCommandLine& line, const RunFile& run, const RunEn
     if (difference.empty()) {
         return 0;
     }
-    std::fprintf(stderr, "carblast-replay: the run does not replay to its recorded end: %s\n",
-                 difference.c_str());
+    say("carblast-replay: the run does not replay to its recorded end: %s", difference.c_str());
     return 1;
 }
 

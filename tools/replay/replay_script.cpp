@@ -2,8 +2,8 @@
 
 #include <array>
 
+#include "data/printable_text.h"
 #include "platform/input.h"
-#include "printable_text.h"
 
 namespace {
 

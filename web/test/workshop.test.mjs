@@ -56,25 +56,30 @@ for (const screen of Object.keys(SCREENS)) {
   }));
 }
 
-test('one finger paints; a second finger during the stroke paints nothing; one Undo takes the stroke back', async () => using(await workshop('phone portrait'), async ({ context, page }) => {
+test('one finger paints and one Undo takes its stroke back; a stroke a second finger joins is taken back whole', async () => using(await workshop('phone portrait'), async ({ context, page }) => {
   const start = await workshopCells(page);
   await page.click('#palette button[data-value="14"]');
   const cdp = await context.newCDPSession(page);
   const p = async (x, y, id) => ({ ...(await gridPoint(page, x, y)), id });
   const touch = (type, touchPoints) => cdp.send('Input.dispatchTouchEvent', { type, touchPoints });
   await touch('touchStart', [await p(20, 30, 1)]);
+  await touch('touchMove', [await p(30, 30, 1)]);
+  await touch('touchEnd', []);
+  const painted = await workshopCells(page);
+  for (let x = 20; x <= 30; ++x) {
+    assert.equal(painted[30 * W + x], 14, `the finger painted (${x}, 30)`);
+  }
+  await page.click('#undo');
+  assert.deepEqual(await workshopCells(page), start, 'one Undo takes the whole stroke back');
+
+  await touch('touchStart', [await p(20, 30, 1)]);
   await touch('touchMove', [await p(25, 30, 1)]);
   await touch('touchStart', [await p(25, 30, 1), await p(20, 40, 2)]);
   await touch('touchMove', [await p(30, 30, 1), await p(30, 40, 2)]);
   await touch('touchEnd', [await p(30, 30, 1)]);
   await touch('touchEnd', []);
-  const painted = await workshopCells(page);
-  for (let x = 20; x <= 30; ++x) {
-    assert.equal(painted[30 * W + x], 14, `the first finger painted (${x}, 30)`);
-    assert.equal(painted[40 * W + x], start[40 * W + x], `the second finger left (${x}, 40)`);
-  }
-  await page.click('#undo');
-  assert.deepEqual(await workshopCells(page), start, 'one Undo takes the whole stroke back');
+  assert.deepEqual(await workshopCells(page), start, 'the stroke the second finger joined is taken back');
+  assert.ok(await page.isDisabled('#undo'), 'and leaves nothing to undo');
 }));
 
 test('the keyboard paints: the arrows move a cell cursor that is spoken, Space paints there', async () => using(await workshop(), async ({ page }) => {

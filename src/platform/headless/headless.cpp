@@ -30,6 +30,7 @@ struct Headless {
     HeadlessStats stats{0, 0, 0, 0, 0, 0, -1, -1, false};
     bool level_dropped = false;
     std::string dropped_level;
+    int32_t outside_end_code = -1;  // headless_request_outside_end's; -1: none
 };
 
 Headless& state() {
@@ -64,6 +65,9 @@ void apply(Headless& h, const HeadlessInput& input, int64_t& stall_ms) {
             if (input.stall_ms > 0) {
                 stall_ms += input.stall_ms;
             }
+            break;
+        case HEADLESS_OUTSIDE_END:
+            h.outside_end_code = input.scan_code;
             break;
         default:
             break;
@@ -168,6 +172,15 @@ void set_level_title(const char* /*name*/) {}
 void show_in_title(const char* /*name*/) {}
 void set_drop_reader(DropReader /*reader*/) {}
 
+bool outside_end_requested(int32_t& code) {
+    const Headless& h = state();
+    if (h.outside_end_code < 0) {
+        return false;
+    }
+    code = h.outside_end_code;
+    return true;
+}
+
 bool take_dropped_level(std::string& bytes) {
     Headless& h = state();
     if (!h.level_dropped) {
@@ -202,6 +215,9 @@ void sleep_ms(int32_t ms, int32_t /*kind*/) {
     h.stats.slept_ms += ms;
     advance(h, ms);
 }
+
+// Time moves only by the game's sleeps: each stays as asked.
+void idle_until(double /*seconds*/) {}
 
 void wait_key(int32_t ms) {
     Headless& h = state();

@@ -22,6 +22,7 @@ enum HeadlessAction : int32_t {
     HEADLESS_FOCUS_LOST,    // type-12 event, all key states cleared
     HEADLESS_FOCUS_GAINED,  // type-11 event, all key states cleared
     HEADLESS_STALL,         // the process is held up: the clock jumps by stall_ms
+    HEADLESS_OUTSIDE_END,   // the program must end from outside, with exit code scan_code
 };
 
 struct HeadlessInput {

@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <array>
+#include <atomic>
 #include <cerrno>
 #include <csignal>
 #include <cstddef>
@@ -33,6 +34,7 @@ struct ServerSocket {
 };
 
 ServerSocket server;
+void (*lost_hook)() = nullptr;
 struct sigaction previous_segv {};
 struct sigaction previous_bus {};
 
@@ -47,8 +49,16 @@ void write_all(const char* text, size_t length) {
     }
 }
 
+// Said once: while the game keeps its run, its thread may find the loss too.
+std::atomic<bool> lost_said{false};
+
 [[noreturn]] void report_lost() {
-    write_all(LOST, sizeof LOST - 1);
+    if (!lost_said.exchange(true)) {
+        write_all(LOST, sizeof LOST - 1);
+    }
+    if (lost_hook != nullptr) {
+        lost_hook();
+    }
     _exit(1);
 }
 
@@ -148,6 +158,9 @@ int on_error(Display* display, XErrorEvent* event) {
                  "ends.\n",
                  name.data());
     (void)std::fflush(stderr);  // _exit flushes nothing; a failure has nowhere to be said
+    if (lost_hook != nullptr) {
+        lost_hook();
+    }
     _exit(1);
 }
 
@@ -204,4 +217,12 @@ void watch_display() {
 
 void watch_display() {}
 
+#endif
+
+#ifdef CARBLAST_X11
+void set_display_lost_hook(void (*before_exit)()) {
+    lost_hook = before_exit;
+}
+#else
+void set_display_lost_hook(void (* /*before_exit*/)()) {}
 #endif

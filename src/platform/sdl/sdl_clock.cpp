@@ -17,3 +17,7 @@ void sleep_ms(int32_t ms, int32_t /*kind*/) {
         std::this_thread::sleep_for(std::chrono::milliseconds(ms));
     }
 }
+
+// The window thread samples the keys on its own: the game's sleeps stay as
+// asked.
+void idle_until(double /*seconds*/) {}

@@ -3,12 +3,14 @@
 #include <chrono>
 #include <cstdio>
 #include <string>
+#include <string_view>
 #include <utility>
 
 #include "platform/input.h"
 #include "platform/level_drop.h"
 #include "platform/sdl/keymap.h"
 #include "platform/sdl/sdl_shared.h"
+#include "platform/sdl/x11_drop.h"
 #include "platform/shared/input_state.h"
 
 namespace sdl_backend {
@@ -112,10 +114,14 @@ constexpr std::chrono::seconds TITLE_MESSAGE_TIME{5};
 // the game's thread, which starts over with it between two frames; anything
 // else changes nothing in the game, and its sentence shows in the title and
 // on stderr.
-void handle_drop(Shared& s, Window& w, const char* dropped, bool is_file) {
-    if (dropped == nullptr) {
-        return;
-    }
+void refuse_drop(Window& w, const std::string& sentence) {
+    std::fprintf(stderr, "carblast: %s\n", sentence.c_str());
+    w.title_message = sentence;
+    w.message_until = Clock::now() + TITLE_MESSAGE_TIME;
+    show_title(w);
+}
+
+void handle_drop(Shared& s, Window& w, std::string_view dropped, bool is_file) {
     std::string bytes;
     std::string title;
     std::string sentence;
@@ -123,10 +129,7 @@ void handle_drop(Shared& s, Window& w, const char* dropped, bool is_file) {
         return;
     }
     if (!w.read_drop(dropped, is_file, bytes, title, sentence)) {
-        std::fprintf(stderr, "carblast: %s\n", sentence.c_str());
-        w.title_message = sentence;
-        w.message_until = Clock::now() + TITLE_MESSAGE_TIME;
-        show_title(w);
+        refuse_drop(w, sentence);
         return;
     }
     {
@@ -144,6 +147,24 @@ void handle_drop(Shared& s, Window& w, const char* dropped, bool is_file) {
 }
 
 }  // namespace
+
+void take_x11_drops(Shared& s, Window& w) {
+    DropItem item;
+    while (x11_next_drop(item)) {
+        if (w.read_drop == nullptr) {
+            continue;  // drops are not taken
+        }
+        if (item.kind == DropKind::REFUSED) {
+            refuse_drop(w, item.value);
+            continue;
+        }
+        if (item.entries > 1) {
+            std::fprintf(stderr, "carblast: %zu files or links were dropped; the first is read\n",
+                         item.entries);
+        }
+        handle_drop(s, w, item.value, item.kind == DropKind::LOCAL_FILE);
+    }
+}
 
 void expire_title_message(Window& w) {
     if (!w.title_message.empty() && Clock::now() >= w.message_until) {
@@ -211,7 +232,9 @@ void translate_event(Shared& s, Window& w, const SDL_Event& event) {
             break;
         case SDL_DROPFILE:
         case SDL_DROPTEXT:
-            handle_drop(s, w, event.drop.file, event.type == SDL_DROPFILE);
+            if (event.drop.file != nullptr) {
+                handle_drop(s, w, event.drop.file, event.type == SDL_DROPFILE);
+            }
             SDL_free(event.drop.file);
             break;
         case SDL_RENDER_DEVICE_RESET:

@@ -63,6 +63,7 @@ void refresh(Shared& s, Window& w) {
         present(w);
     }
     take_new_title(s, w);
+    take_x11_drops(s, w);
     expire_title_message(w);
 }
 
@@ -80,6 +81,7 @@ void check_end_request(Shared& s) {
 
 [[noreturn]] void window_loop(Shared& s, Window& w) {
     Clock::time_point next_refresh = Clock::now() + REFRESH_PERIOD;
+    Clock::time_point signal_deadline{};
     for (;;) {
         const Clock::time_point now = Clock::now();
         if (now >= next_refresh) {
@@ -101,6 +103,7 @@ void check_end_request(Shared& s) {
                 translate_event(s, w, event);
             }
         }
+        check_end_signal(s, signal_deadline);
         check_end_request(s);
     }
 }
@@ -118,7 +121,12 @@ bool window_system_present() {
 [[noreturn]] void main_thread(Shared& s, Window& w) {
     {
         std::unique_lock<std::mutex> guard(s.request_lock);
-        s.request_changed.wait(guard, [&s] { return s.open_requested || s.end_requested; });
+        while (!s.request_changed.wait_for(guard, REFRESH_PERIOD,
+                                           [&s] { return s.open_requested || s.end_requested; })) {
+            if (pending_end_signal() != 0) {
+                end_by_signal(pending_end_signal());
+            }
+        }
         if (s.end_requested) {
             const int32_t code = s.end_code;
             guard.unlock();
@@ -144,6 +152,8 @@ bool window_system_present() {
         s.open_answered = true;
         s.open_result = 0;
     }
+    // From here on the game plays: an end from outside waits for its run.
+    s.window_shown = true;
     s.request_changed.notify_all();
     window_loop(s, w);
 }
@@ -187,6 +197,9 @@ Window& main_window() {
     // as the process ends here and the window system lets go of everything
     // the connection held; the window itself is gone already. exit flushes
     // and closes every stream.
+    if (pending_end_signal() != 0) {
+        end_by_signal(pending_end_signal());
+    }
     std::exit(code);
 }
 
@@ -215,6 +228,7 @@ void wait_key(int32_t ms) {
 
 void end_program(int32_t code) {
     Shared& s = shared();
+    s.game_ending = true;  // what the game keeps is kept: the display's loss may end it
     if (std::this_thread::get_id() == s.main_thread) {
         finish(code);
     }
@@ -248,6 +262,8 @@ void platform_run(void (*game_entry)()) {
     // SIGINT and SIGTERM keep their default and end the process; SDL would
     // turn them into a quit event, which this game ignores.
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+    catch_end_signals();
+    set_display_lost_hook(before_display_lost_exit);
     watch_display();
     // Video and events only: no sound is ever played.
     s.sdl_ready = SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) == 0;

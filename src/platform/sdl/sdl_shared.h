@@ -16,6 +16,7 @@
 #include <SDL.h>
 
 #include <array>
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstddef>
@@ -66,6 +67,12 @@ struct Shared {
     int32_t open_result = 0;
     bool end_requested = false;
     int32_t end_code = 0;
+    // Ends from outside the game, lock-free so that a signal handler or the
+    // display's loss may read them: the code the game is asked to end with
+    // (-1: none), and whether the game's thread has called end_program.
+    std::atomic<int32_t> outside_end{-1};
+    std::atomic<bool> game_ending{false};
+    std::atomic<bool> window_shown{false};  // the window loop has begun
     // A new level title from the game thread, taken at the next refresh.
     bool title_changed = false;
     std::string new_title;
@@ -154,6 +161,23 @@ void renew_picture(Window& w);
 // measure what the refresh costs.
 extern const bool SHOW_ROWS;
 
+// ---- ends from outside the game (sdl_ending.cpp) ----
+
+// Signals that ask the process to end are caught from platform_run on.
+void catch_end_signals();
+// The signal that asked the process to end; 0 while none has.
+int pending_end_signal();
+// Ends the process by that signal, as a shell expects, once what was
+// printed is written.
+[[noreturn]] void end_by_signal(int signal_number);
+// Called by the window loop at every turn: a caught signal is handed to
+// the game, and ends the process itself when the game has not ended by
+// `deadline`, which it sets.
+void check_end_signal(Shared& s, Clock::time_point& deadline);
+// The display's loss is about to end the process: the game is asked to end
+// and given a moment to keep its run (set_display_lost_hook).
+void before_display_lost_exit();
+
 // ---- events (sdl_events.cpp), main thread ----
 
 // Hands the gathered events to the game's side. Called with the screen lock held.
@@ -163,6 +187,9 @@ void publish_pending(Shared& s, Window& w);
 void queue_event(Shared& s, Window& w, const InputEvent& event);
 // One window-system event into key states, queued events or window changes.
 void translate_event(Shared& s, Window& w, const SDL_Event& event);
+// Drops that arrived on X11, where the backend takes them instead of SDL
+// (x11_drop.h), handed on as SDL's drop events are. Called at every refresh.
+void take_x11_drops(Shared& s, Window& w);
 // A refused drop's sentence leaves the title after a while. Called at every
 // refresh.
 void expire_title_message(Window& w);

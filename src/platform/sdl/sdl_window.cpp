@@ -8,6 +8,7 @@
 #include "platform/level_drop.h"
 #include "platform/sdl/sdl_shared.h"
 #include "platform/sdl/window_title.h"
+#include "platform/sdl/x11_drop.h"
 #include "platform/sdl/x11_title.h"
 #include "platform/shared/changed_rows.h"
 #include "platform/text_output.h"
@@ -98,6 +99,7 @@ bool open_window(Window& w) {
         w.colours[i] = 0xFF000000U | (uint32_t{c.r} << 16) | (uint32_t{c.g} << 8) | c.b;
     }
     w.pixels.fill(w.colours[0]);
+    x11_prepare_drops();
     w.window = SDL_CreateWindow(
         window_title(w.level_title, "").c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
         SCREEN_W, SCREEN_H, SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI | SDL_WINDOW_HIDDEN);
@@ -121,6 +123,7 @@ bool open_window(Window& w) {
     // nobody should see the first one. The title goes on the window that
     // stays, before it is shown.
     show_title(w);
+    x11_take_drops(w.window);
     SDL_ShowWindow(w.window);
     present(w);
     return true;

@@ -134,3 +134,34 @@ bool output_clashes(const std::string& output, const std::string& other, bool ot
     return !first.exists && !second.exists && first.kind == OUTPUT_REPLACE &&
            second.kind == OUTPUT_REPLACE && output_same_new_name(first.path, second.path);
 }
+
+bool output_check(const std::string& path, std::string& error) {
+    // Written through later, a FIFO or a device might block or lose the
+    // bytes: only what output_open would replace, or standard output.
+    const OutputTarget target = output_inspect(path);
+    if (target.error.empty() && target.kind == OUTPUT_THROUGH) {
+        error = "not a regular file";
+        return false;
+    }
+    // Opening is the test: a temporary file made beside the target (and
+    // removed at once) shows that the folder takes one.
+    OutputFile out;
+    if (!output_open(out, path, error)) {
+        return false;
+    }
+    output_abandon(out);
+    return true;
+}
+
+bool write_state_file(const std::string& path, std::string_view bytes, std::string& error) {
+    OutputTarget target;
+    target.kind = OUTPUT_REPLACE;
+    target.path = path;
+    OutputFile out;
+    out.target = path;
+    if (!output_open_temporary(target, out, error)) {
+        return false;
+    }
+    output_write(out, bytes);
+    return output_commit(out, error);
+}

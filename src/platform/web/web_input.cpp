@@ -76,6 +76,7 @@ EM_BOOL on_key(int event_type, const EmscriptenKeyboardEvent* event, void* /*use
     } else {
         keys_release(w.keys, w.ring, scan_code);
     }
+    web_wake();
     // Space on a focused button presses the button, as Enter does.
     if (scan_code == KEY_SPACE && web_focus_on_button()) {
         return EM_FALSE;
@@ -89,6 +90,7 @@ EM_BOOL on_focus(int event_type, const EmscriptenFocusEvent* /*event*/, void* /*
     // Losing the focus cleared every key state: a controller button still
     // held when the focus comes back is pressed anew by the next sample.
     w.pad_keys_held = 0;
+    web_wake();
     return EM_FALSE;
 }
 
@@ -214,6 +216,7 @@ extern "C" EMSCRIPTEN_KEEPALIVE void web_control(int32_t scan_code, int32_t down
     } else {
         keys_release(w.keys, w.ring, scan_code);
     }
+    web_wake();
 }
 
 namespace {

@@ -93,6 +93,35 @@ mergeInto(LibraryManager.library, {
     return focused && ['BUTTON', 'INPUT', 'SELECT', 'TEXTAREA', 'A'].indexOf(focused.tagName) >= 0 ? 1 : 0;
   },
 
+  // The sleep's timer keeps the runtime alive as emscripten_sleep's does; a
+  // wake ends it early, after the handler that asked has returned (a
+  // microtask), never inside it.
+  web_sleep__deps: ['$callUserCallback', '$runtimeKeepalivePush', '$runtimeKeepalivePop'],
+  web_sleep: function (ms) {
+    Asyncify.handleSleep(function (wakeUp) {
+      runtimeKeepalivePush();
+      var timer = 0;
+      var wake = function () {
+        if (Module['wakeGame'] !== wake) {
+          return;
+        }
+        Module['wakeGame'] = null;
+        clearTimeout(timer);
+        runtimeKeepalivePop();
+        callUserCallback(wakeUp);
+      };
+      Module['wakeGame'] = wake;
+      timer = setTimeout(wake, ms);
+    });
+  },
+
+  web_wake: function () {
+    var wake = Module['wakeGame'];
+    if (wake) {
+      Promise.resolve().then(wake);
+    }
+  },
+
   web_game_ended: function (code) {
     if (Module['onGameEnded']) {
       Module['onGameEnded'](code);

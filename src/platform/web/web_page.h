@@ -41,4 +41,12 @@ int32_t web_focus_on_button();
 
 // The game has ended with code: the page dims the picture and says so.
 void web_game_ended(int32_t code);
+
+// Returns to the browser for ms milliseconds (through Asyncify), or until
+// web_wake is called, whichever comes first.
+void web_sleep(int32_t ms);
+
+// Ends a web_sleep in progress once the handler that calls this has
+// returned; nothing when the game is not asleep.
+void web_wake();
 }

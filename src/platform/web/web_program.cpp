@@ -8,8 +8,9 @@
 // handlers. They only record key states and queue events, so nothing
 // re-enters the game. Every sleep lasts one 10 ms refresh period at least,
 // and each wake-up first runs the refresh. The game always sleeps between
-// frames, so the refresh keeps its pace with no timer of its own, and an
-// idle page wakes 100 times a second, no more.
+// frames, so the refresh keeps its pace with no timer of its own. Between
+// frames (idle_until) the game sleeps until the next one is due or a key,
+// focus or touch control changes, so an idle page wakes about twice a frame.
 #include <emscripten.h>
 
 #include <cstdio>
@@ -30,6 +31,11 @@ void set_level_title(const char* /*name*/) {}
 void show_in_title(const char* /*name*/) {}
 void set_drop_reader(DropReader /*reader*/) {}
 
+// The page ends the game itself; nothing outside it does.
+bool outside_end_requested(int32_t& /*code*/) {
+    return false;
+}
+
 bool take_dropped_level(std::string& /*bytes*/) {
     return false;
 }
@@ -47,13 +53,35 @@ double clock_seconds() {
 // idle page cost. Nothing the game reads but the clock changes between two
 // refreshes, and a frame that starts up to 10 ms late does not shift the
 // next, whose planned time advances from its own.
+//
+// Departure: between frames (idle_until) a sleep lasts until the frame is due
+// or until a key, the focus or a touch control changes (they call web_wake),
+// not one refresh period: in between nothing the game reads can change, as
+// the keys are sampled at the wake-up, and the 100 wake-ups a second were
+// most of what an idle page cost (about 4 points of a core in Firefox). A
+// controller changes with no event, so once one is seen the refresh keeps
+// its 10 ms pace. The sleep ends a millisecond after the frame is due, as a
+// timer may fire a little early on a coarse clock.
 void sleep_ms(int32_t ms, int32_t /*kind*/) {
-    if (ms > 0) {
-        emscripten_sleep(static_cast<unsigned>(ms < WEB_REFRESH_MS ? WEB_REFRESH_MS : ms));
-        if (web_state().open) {
-            web_refresh();
-        }
+    Web& w = web_state();
+    const double until = w.idle_until;
+    w.idle_until = 0.0;
+    if (ms <= 0) {
+        return;
     }
+    int32_t span = ms < WEB_REFRESH_MS ? WEB_REFRESH_MS : ms;
+    const double to_due_ms = (until - clock_seconds()) * 1000.0 + 1.0;
+    if (w.open && to_due_ms > span && web_gamepad_count() == 0) {
+        span = static_cast<int32_t>(to_due_ms < 1000.0 ? to_due_ms + 0.999 : 1000.0);
+    }
+    web_sleep(span);
+    if (w.open) {
+        web_refresh();
+    }
+}
+
+void idle_until(double seconds) {
+    web_state().idle_until = seconds;
 }
 
 void wait_key(int32_t ms) {

@@ -27,6 +27,7 @@ struct Web {
     KeyStates keys;
     EventRing ring;
     uint32_t pad_keys_held = 0;  // the controllers' keys (pad_keys) at the latest sample
+    double idle_until = 0.0;     // idle_until's time for the next sleep, 0 when none
     bool open = false;
 };
 

@@ -44,7 +44,8 @@ std::string finished_run;  // the run file of the game that ended, "" before
 std::string watch_path;
 RunFile watched;
 
-void keep_run(const RunRecorder& recorder) {
+// The page has no drops: every call is the game that Esc ended.
+void keep_run(const RunRecorder& recorder, bool /*dropped*/) {
     if (recorder.level.size() <= RUN_MAX_LEVEL_BYTES) {
         finished_run = recorder_text(recorder);
     }

@@ -5,10 +5,16 @@
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <chrono>
+#include <csignal>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <thread>
 
+#include "data/run_file.h"
 #include "x_fixture.h"
 
 namespace {
@@ -35,6 +41,20 @@ class DisplayLost : public xh::XTest {
         EXPECT_EQ(output.find("X Error of failed request"), std::string::npos) << output;
     }
 
+    // Until the window shows the game's picture (more than one colour): from
+    // then on a game is being played, and its run is there to keep.
+    bool wait_playing() {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        do {
+            const xh::Image image = xh::screenshot(session, window);
+            if (std::any_of(image.pixels.begin(), image.pixels.end(),
+                            [&image](const xh::Rgb& p) { return !(p == image.pixels[0]); })) {
+                return true;
+            }
+        } while (std::chrono::steady_clock::now() < deadline && xh::running(game));
+        return false;
+    }
+
     xh::Child game;
 };
 
@@ -56,10 +76,43 @@ TEST_F(DisplayLost, KillingTheServerDuringStartUpEndsWithOneSentence) {
     }
 }
 
-TEST_F(DisplayLost, KillingTheServerWhileTheGameRunsEndsWithOneSentence) {
+// The game played so far is kept as the last run however the game ends:
+// a run file whose level is the shipped one.
+void expect_run_kept(const std::string& state_home, const std::string& output) {
+    std::ifstream file(state_home + "/carblast/last.run", std::ios::binary);
+    std::stringstream text;
+    text << file.rdbuf();
+    RunFile run;
+    RunPlace place{};
+    EXPECT_EQ(read_run_file(text.str(), run, place), RUN_OK)
+        << text.str().substr(0, 80) << "\ngame: " << output;
+}
+
+TEST_F(DisplayLost, KillingTheServerWhileTheGameRunsEndsWithOneSentenceAndKeepsTheRun) {
     ASSERT_NO_FATAL_FAILURE(open_window(game, {CARBLAST_GAME}, dir, xh::Keyboard::leave));
+    ASSERT_TRUE(wait_playing()) << xh::output_of(game);
     xh::kill_server(session);
     expect_clean_end(LOST);
+    const std::string output = xh::output_of(game);
+    EXPECT_EQ(output.find(LOST), output.rfind(LOST)) << "said more than once: " << output;
+    expect_run_kept(session.state_home, output);
+}
+
+// A signal that asks the process to end (a closed terminal's SIGHUP, a
+// system's SIGTERM) ends it as the signal does, with the run kept.
+TEST_F(DisplayLost, ASignalToEndKeepsTheRunAndEndsByTheSignal) {
+    for (const int signal_number : {SIGHUP, SIGTERM}) {
+        SCOPED_TRACE(testing::Message() << "signal " << signal_number);
+        std::filesystem::remove_all(session.state_home + "/carblast");
+        ASSERT_NO_FATAL_FAILURE(open_window(game, {CARBLAST_GAME}, dir, xh::Keyboard::leave));
+        ASSERT_TRUE(wait_playing()) << xh::output_of(game);
+        ASSERT_EQ(kill(game.pid, signal_number), 0);
+        ASSERT_TRUE(xh::wait_exit(game, xh::START_TIMEOUT_MS)) << xh::output_of(game);
+        ASSERT_TRUE(WIFSIGNALED(game.status)) << xh::output_of(game);
+        EXPECT_EQ(WTERMSIG(game.status), signal_number);
+        expect_run_kept(session.state_home, xh::output_of(game));
+        game = xh::Child{};
+    }
 }
 
 TEST_F(DisplayLost, AnotherClientDestroyingTheWindowEndsWithOneSentence) {

@@ -10,6 +10,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <optional>
 #include <random>
@@ -18,14 +19,14 @@
 #include <thread>
 
 #include "data/digit_font.h"
-#include "data/link_codec.h"
 #include "data/level_map.h"
+#include "data/link_codec.h"
 #include "data/run_file.h"
 #include "data/sprite_set.h"
-#include "program/command_line.h"
 #include "game_screen.h"
 #include "platform/shared/text_font.h"
 #include "platform/shared/vga_palette.h"
+#include "program/command_line.h"
 #include "x_fixture.h"
 
 namespace {
@@ -507,8 +508,32 @@ TEST_F(LevelWindow, WhatCannotBeUsedEndsBeforeAnyWindowWithOneSentence) {
         {{"--watch", "bad.run", "missing.dat"},
          64,
          "carblast: --watch takes no LEVEL\n" + command_line_usage()},
+        // --record's target is judged before the game, not after it: never
+        // one of the files the game reads, and a file that can be written.
+        {{"--record", "mine.dat", "mine.dat"},
+         2,
+         "carblast: --record mine.dat: that is the LEVEL, which the game reads\n"},
+        {{"--record", "to_mine.dat", "a_folder/../mine.dat"},
+         2,
+         "carblast: --record to_mine.dat: that is the LEVEL, which the game reads\n"},
+        {{"--data", CARBLAST_SOURCE_DIR, "--record",
+          std::string(CARBLAST_SOURCE_DIR) + "/dat/map/lev1.dat"},
+         2,
+         "carblast: --record " + std::string(CARBLAST_SOURCE_DIR) +
+             "/dat/map/lev1.dat: that is dat/map/lev1.dat, which the game reads\n"},
+        {{"--record", "a_folder"}, 2, "carblast: --record a_folder: a folder, not a file\n"},
+        {{"--record", "nowhere/x.run"}, 2, "carblast: --record nowhere/x.run: no such folder\n"},
+        {{"--record", "fifo"}, 2, "carblast: --record fifo: not a regular file\n"},
+        // A name from outside reaches the terminal by the printable rule:
+        // its escapes and line breaks cannot act on it or forge a line.
+        {{"evil\x1b]2;PWNED\a\x1b[2J\nfake.dat"},
+         2,
+         "carblast: evil\\x1B]2;PWNED\\x07\\x1B[2J\\x0Afake.dat: no such file\n"},
     };
     std::ofstream(dir + "/bad.run") << "carblast level 1\n";
+    std::ofstream(dir + "/mine.dat") << "1,2,3\n";
+    ASSERT_EQ(symlink("mine.dat", (dir + "/to_mine.dat").c_str()), 0);
+    ASSERT_EQ(mkfifo((dir + "/fifo").c_str(), 0600), 0);
     for (const auto& c : cases) {
         std::vector<std::string> argv{"/usr/bin/env", "-C", dir, "DISPLAY=", CARBLAST_GAME};
         argv.insert(argv.end(), c.args.begin(), c.args.end());
@@ -521,6 +546,22 @@ TEST_F(LevelWindow, WhatCannotBeUsedEndsBeforeAnyWindowWithOneSentence) {
             EXPECT_EQ(out, c.output);
         }
     }
+}
+
+// With no folder for the game's state the run cannot be kept: said once,
+// before anything else, and the game goes on (here to the missing display).
+TEST_F(LevelWindow, NoStateFolderIsSaidOnce) {
+    std::string out;
+    int code = -1;
+    ASSERT_TRUE(xh::run(session,
+                        {"/usr/bin/env", "-C", dir, "-u", "HOME", "-u", "XDG_STATE_HOME",
+                         "DISPLAY=", CARBLAST_GAME},
+                        out, code));
+    EXPECT_EQ(code, 1) << out;
+    const std::string said =
+        "carblast: neither XDG_STATE_HOME nor HOME names a folder; the game's run is not kept\n";
+    EXPECT_EQ(out.find(said), 0U) << out;
+    EXPECT_EQ(out.find(said, 1), std::string::npos) << out;
 }
 
 // A level file plays and the title names it; a refused drop changes
@@ -592,6 +633,68 @@ TEST_F(LevelWindow, ALevelFilePlaysAndDropsStartTheGameOver) {
     EXPECT_EQ(wait_level(friend_level), "") << xh::output_of(game);
     EXPECT_TRUE(wait_title("carblast \u2014 friend.dat \u2014 Esc quits",
                            "carblast - friend.dat - Esc quits"));
+    quit_with_esc(game);
+}
+
+// A uri-list as RFC 2483 allows any drag source to write it: comment lines,
+// CR LF or LF alone, %XX escapes, several entries, links of other schemes,
+// files on other computers. The first entry decides: a file plays, a link
+// goes to the link reader, and what cannot be played says why in the title
+// and on stderr while the game plays on. The comment line crashed the game
+// inside SDL's own drop parsing.
+TEST_F(LevelWindow, ADroppedUriListIsReadLineByLine) {
+    const LevelMap first = test_level(1);
+    const LevelMap second = test_level(2);
+    const LevelMap linked = test_level(4);
+    const std::string spaced = dir + "/my level \xC3\xA9 100%.dat";
+    std::ofstream(spaced) << level_file_text(first);
+    std::ofstream(dir + "/second.dat") << level_file_text(second);
+    const std::string second_uri = xh::file_uri(dir + "/second.dat");
+    const struct {
+        std::string list;
+        const LevelMap* plays;  // none: refused, the level before plays on
+        std::string says;
+    } drops[] = {
+        {"#comment\r\n" + xh::file_uri(spaced) + "\r\n", &first, ""},
+        {"# LF alone\n" + second_uri + "\n" + xh::file_uri(spaced) + "\n", &second,
+         "carblast: 2 files or links were dropped; the first is read"},
+        {"#comment only\r\n", nullptr, "The dropped list names no file or link."},
+        {"file://elsewhere.example" + second_uri.substr(7) + "\r\n", nullptr,
+         "The dropped file is on another computer; only a file on this one can be played."},
+        {"file:///a%2/b.dat\r\n", nullptr,
+         "The dropped file's link is malformed, so it names no file."},
+        {"https://example.org/page.html\r\n", nullptr, "This text holds no level link."},
+        {"#\r\nhttps://example.org/carblast.html#level=" + link_payload(linked) + "\r\n", &linked,
+         ""},
+    };
+    start_game(false, {"second.dat"});
+    const LevelMap* playing = &second;
+    EXPECT_EQ(wait_level(second), "") << xh::output_of(game);
+    for (const auto& drop : drops) {
+        std::string error;
+        ASSERT_TRUE(xh::xdnd_drop(session, window, "text/uri-list", drop.list, error))
+            << error << "\n"
+            << xh::output_of(game);
+        if (drop.plays == nullptr) {
+            EXPECT_TRUE(wait_title("carblast \u2014 " + drop.says, "carblast - " + drop.says));
+            EXPECT_EQ(lines_with("carblast: " + drop.says), 1U) << xh::output_of(game);
+        } else {
+            playing = drop.plays;
+            if (!drop.says.empty()) {
+                EXPECT_TRUE(xh::wait_line(game, drop.says, xh::STEP_TIMEOUT_MS));
+            }
+        }
+        EXPECT_EQ(wait_level(*playing), "") << drop.list << "\n" << xh::output_of(game);
+    }
+    // A drag whose source is no window: the answers to it go nowhere, and
+    // the game plays on and takes the next drop.
+    xh::xdnd_forge(session, window, 0x7ffffff0, "text/uri-list");
+    std::string error;
+    ASSERT_TRUE(xh::xdnd_drop(session, window, "text/uri-list", second_uri + "\r\n", error))
+        << error << "\n"
+        << xh::output_of(game);
+    EXPECT_EQ(wait_level(second), "") << xh::output_of(game);
+    EXPECT_EQ(lines_with("no such file"), 0U) << xh::output_of(game);
     quit_with_esc(game);
 }
 
@@ -713,6 +816,27 @@ TEST_F(GameWindow, ARunRecordedInTheWindowReplaysToItsEnd) {
 
     expect_replay_ends_on(session, dir, run, last);
 }
+// --record - writes the run to standard output, as the tools write "-",
+// and makes no file of that name.
+TEST_F(GameWindow, ARunRecordedToTheDashGoesToStandardOutput) {
+    start_game(false, {"--record", "-"});
+    ASSERT_TRUE(settled_status()) << xh::output_of(game);
+    ASSERT_NO_FATAL_FAILURE(quit_with_esc(game));
+    const std::string output = xh::output_of(game);
+    // The run, from its first line to its end line: a sanitizer build may
+    // say more on standard error as the process ends.
+    const size_t start = output.find("carblast run 1\n");
+    ASSERT_NE(start, std::string::npos) << output;
+    const size_t end_line = output.find("\nend score ", start);
+    ASSERT_NE(end_line, std::string::npos) << output;
+    const size_t end = output.find('\n', end_line + 1);
+    ASSERT_NE(end, std::string::npos) << output;
+    RunFile run;
+    RunPlace place{};
+    EXPECT_EQ(read_run_file(output.substr(start, end + 1 - start), run, place), RUN_OK) << output;
+    EXPECT_FALSE(std::filesystem::exists(dir + "/-"));
+}
+
 namespace {
 
 // The frame number in a watched run's title that says "paused"; -1 in any

@@ -1,6 +1,6 @@
 // The window backend's pure parts: where the picture goes in a window of any
 // size and how it is enlarged, the characters that keys type, and the keys a
-// controller holds.
+// controller holds, and what a dropped uri-list names.
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -8,9 +8,10 @@
 #include <string>
 
 #include "platform/sdl/keymap.h"
-#include "platform/shared/pad_map.h"
 #include "platform/sdl/picture_fit.h"
+#include "platform/sdl/uri_list.h"
 #include "platform/sdl/window_title.h"
+#include "platform/shared/pad_map.h"
 
 namespace {
 
@@ -181,6 +182,51 @@ TEST(WindowTitle, AnyBytesBecomeValidUtf8AndLatin1) {
     for (const auto& c : cases) {
         EXPECT_EQ(valid_utf8(c.in), c.utf8) << c.in;
         EXPECT_EQ(latin1_text(valid_utf8(c.in)), c.latin1) << c.in;
+    }
+}
+
+// What a drag source's uri-list names, from a host called "here". Any
+// bytes may come; none is read outside the list.
+TEST(UriList, TheFirstEntryIsAFileHereALinkOrASentence) {
+    const std::string nothing = "The dropped list names no file or link.";
+    const std::string elsewhere =
+        "The dropped file is on another computer; only a file on this one can be played.";
+    const std::string malformed = "The dropped file's link is malformed, so it names no file.";
+    const struct {
+        std::string list;
+        DropKind kind;
+        std::string value;
+        size_t entries;
+    } cases[] = {
+        {"file:///home/a.dat\r\n", DropKind::LOCAL_FILE, "/home/a.dat", 1},
+        {"#comment\r\nfile:///home/a.dat\r\n", DropKind::LOCAL_FILE, "/home/a.dat", 1},
+        {"#comment", DropKind::REFUSED, nothing, 0},
+        {"#", DropKind::REFUSED, nothing, 0},
+        {"", DropKind::REFUSED, nothing, 0},
+        {"\r\n\n\r\n", DropKind::REFUSED, nothing, 0},
+        {"file:///a.dat\nfile:///b.dat\n#c\n", DropKind::LOCAL_FILE, "/a.dat", 2},
+        {"file:///a.dat", DropKind::LOCAL_FILE, "/a.dat", 1},
+        {"FILE:/a%20b%C3%A9%25.dat\r\n", DropKind::LOCAL_FILE, "/a b\xC3\xA9%.dat", 1},
+        {"file://localhost/a.dat", DropKind::LOCAL_FILE, "/a.dat", 1},
+        {"file://HERE/a.dat", DropKind::LOCAL_FILE, "/a.dat", 1},
+        {"file://there/a.dat", DropKind::REFUSED, elsewhere, 1},
+        {"file://here", DropKind::REFUSED, malformed, 1},
+        {"file:a.dat", DropKind::REFUSED, malformed, 1},
+        {"file:///a%2", DropKind::REFUSED, malformed, 1},
+        {"file:///a%", DropKind::REFUSED, malformed, 1},
+        {"file:///a%zz", DropKind::REFUSED, malformed, 1},
+        {"file:///a%00b", DropKind::REFUSED, malformed, 1},
+        {"/home/a.dat", DropKind::REFUSED, malformed, 1},
+        {":/", DropKind::REFUSED, malformed, 1},
+        {"https://example.org/#level=AB\r\n", DropKind::TEXT, "https://example.org/#level=AB", 1},
+        {"https://example.org/\r\nfile:///a.dat\r\n", DropKind::TEXT, "https://example.org/", 2},
+        {std::string("file:///a\0b", 11), DropKind::REFUSED, malformed, 1},
+    };
+    for (const auto& c : cases) {
+        const DropItem item = read_uri_list(c.list, "here");
+        EXPECT_EQ(item.kind, c.kind) << c.list;
+        EXPECT_EQ(item.value, c.value) << c.list;
+        EXPECT_EQ(item.entries, c.entries) << c.list;
     }
 }
 

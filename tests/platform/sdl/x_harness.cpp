@@ -698,6 +698,17 @@ bool xdnd_drop(Session& session, Window window, const std::string& type, const s
     return finished;
 }
 
+void xdnd_forge(Session& session, Window window, Window source, const std::string& type) {
+    Display* x = session.x;
+    const auto id = static_cast<long>(source);
+    send_xdnd(x, window, XInternAtom(x, "XdndEnter", False),
+              {id, 5L << 24, static_cast<long>(XInternAtom(x, type.c_str(), False)), 0, 0});
+    send_xdnd(x, window, XInternAtom(x, "XdndPosition", False),
+              {id, 0, 0, CurrentTime, static_cast<long>(XInternAtom(x, "XdndActionCopy", False))});
+    send_xdnd(x, window, XInternAtom(x, "XdndDrop", False), {id, 0, CurrentTime, 0, 0});
+    XSync(x, False);
+}
+
 void watch_fullscreen_requests(Session& session) {
     XSelectInput(session.x, DefaultRootWindow(session.x), SubstructureNotifyMask);
     XSync(session.x, False);

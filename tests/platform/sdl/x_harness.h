@@ -150,6 +150,11 @@ Image screenshot(Session& session, Window window, int32_t rows = 0);
 bool xdnd_drop(Session& session, Window window, const std::string& type, const std::string& data,
                std::string& error);
 
+// What a hostile client may send: XdndEnter, XdndPosition and XdndDrop
+// offering `type`, straight to `window` whether or not it takes drops,
+// naming `source` (which need not be a window) as the drag's source.
+void xdnd_forge(Session& session, Window window, Window source, const std::string& type);
+
 // A file's path as a file: URI, every byte outside the unreserved ones and
 // '/' written as %XX.
 std::string file_uri(const std::string& path);

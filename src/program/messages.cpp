@@ -1,0 +1,25 @@
+#include "program/messages.h"
+
+#include <cstdarg>
+#include <cstdio>
+#include <string>
+
+#include "data/printable_text.h"
+
+// Kept: a C variadic, so that its format attribute lets -Wformat=2 check
+// every call as it checks printf's.
+void say(const char* format, ...) {  // NOLINT(cert-dcl50-cpp)
+    std::va_list arguments;
+    va_start(arguments, format);
+    std::va_list again;
+    va_copy(again, arguments);
+    const int length = std::vsnprintf(nullptr, 0, format, arguments);
+    va_end(arguments);
+    std::string line(length > 0 ? static_cast<size_t>(length) : 0, '\0');
+    if (length > 0) {
+        std::vsnprintf(line.data(), line.size() + 1, format, again);
+    }
+    va_end(again);
+    const std::string shown = printable_name(line) + "\n";
+    std::fputs(shown.c_str(), stderr);
+}

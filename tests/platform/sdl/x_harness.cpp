@@ -169,6 +169,22 @@ void drain(Child& child, int32_t wait_ms) {
     }
 }
 
+// Once the child has exited, everything it wrote is in the pipe: that is
+// its output. A process it left behind may hold the pipe open for minutes
+// (Wine's services, when the first Windows program of a session starts
+// them), so its end is not waited for.
+void end_output(Child& child) {
+    drain(child, 0);
+    if (child.out_fd >= 0) {
+        close(child.out_fd);
+        child.out_fd = -1;
+        if (!child.pending.empty()) {
+            child.lines.push_back(child.pending);
+            child.pending.clear();
+        }
+    }
+}
+
 void reap(Child& child) {
     if (child.pid > 0 && !child.exited) {
         int status = 0;
@@ -364,9 +380,7 @@ bool wait_exit(Child& child, int32_t timeout_ms) {
         drain(child, 0);
         reap(child);
         if (child.exited) {
-            while (child.out_fd >= 0) {
-                drain(child, POLL_MS);
-            }
+            end_output(child);
             return true;
         }
         if (Clock::now() >= deadline) {
@@ -412,6 +426,22 @@ Window find_window(Session& session, const std::string& name, int32_t timeout_ms
         }
         if (Clock::now() >= deadline || (owner != nullptr && !running(*owner))) {
             return 0;
+        }
+        pause_step();
+    }
+}
+
+bool wait_window_class(Session& session, const std::string& window_class, int32_t timeout_ms) {
+    const Clock::time_point deadline = deadline_after(timeout_ms);
+    for (;;) {
+        std::string out;
+        int code = 0;
+        if (run(session, {"/usr/bin/xdotool", "search", "--class", window_class}, out, code) &&
+            code == 0 && !out.empty()) {
+            return true;
+        }
+        if (Clock::now() >= deadline) {
+            return false;
         }
         pause_step();
     }

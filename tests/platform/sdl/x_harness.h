@@ -89,6 +89,9 @@ std::string output_of(Child& child);  // every line read so far, for messages
 // its window says so at once rather than at the deadline.
 Window find_window(Session& session, const std::string& name, int32_t timeout_ms,
                    Child* owner = nullptr);
+// True once a window of class `window_class` (a regular expression for
+// either part of WM_CLASS) exists, shown or not, polling until the deadline.
+bool wait_window_class(Session& session, const std::string& window_class, int32_t timeout_ms);
 bool window_exists(Session& session, Window window);
 // True once the window is gone, polling until the deadline.
 bool wait_window_gone(Session& session, Window window, int32_t timeout_ms);

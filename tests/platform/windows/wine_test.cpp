@@ -12,6 +12,7 @@
 #include <fstream>
 #include <iterator>
 #include <optional>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -90,9 +91,31 @@ class Wine : public ::testing::Test {
         int code = -1;
         ASSERT_TRUE(xh::run(session, {WINE_RUN, "--fresh"}, output, code, WINE_TIMEOUT_MS));
         ASSERT_EQ(code, 0) << output;
+        // Wine's desktop on this display, which every window of the game
+        // needs: its process's windows are there once it is.
+        if (!xh::wait_window_class(session, "^explorer\\.exe$", WINE_TIMEOUT_MS)) {
+            std::string processes;
+            xh::run(session, {"/bin/sh", "-c", "ps -eo pid,etimes,args | grep -i 'wine\\|exe'"},
+                    processes, code);
+            std::ifstream log(prefix() + "/wineboot.log");
+            std::stringstream said;
+            said << log.rdbuf();
+            FAIL() << "no Wine desktop on " << session.display << "\n"
+                   << processes << "Wine's start said:\n"
+                   << said.str();
+        }
     }
 
     void TearDown() override { xh::end_session(session); }
+
+    // The Wine prefix the tests run in (scripts/wine-run --prefix).
+    std::string prefix() {
+        std::string output;
+        int code = -1;
+        EXPECT_TRUE(xh::run(session, {WINE_RUN, "--prefix"}, output, code));
+        EXPECT_EQ(code, 0) << output;
+        return output.substr(0, output.find('\n'));
+    }
 
     // The zip's contents below dir; the folder of the programs.
     std::string unzip() {
@@ -226,15 +249,13 @@ TEST_F(Wine, GameFromTheZipPlaysAndEndsWithEsc) {
     const std::string programs = unzip();
     const std::string elsewhere = dir + "/elsewhere";
     fs::create_directory(elsewhere);
-    const Ran prefix_of = run_in(session, {WINE_RUN, "--prefix"}, dir);
-    ASSERT_EQ(prefix_of.exit_code, 0);
-    const std::string prefix = prefix_of.output.substr(0, prefix_of.output.find('\n'));
-    for (const fs::path& old : last_runs_in(prefix)) {
+    const std::string wine_prefix = prefix();
+    for (const fs::path& old : last_runs_in(wine_prefix)) {
         fs::remove(old);
     }
     play({WINE_RUN, programs + "/carblast.exe"}, elsewhere, programs + "/dat/map/lev1.dat");
 
-    const std::vector<fs::path> runs = last_runs_in(prefix);
+    const std::vector<fs::path> runs = last_runs_in(wine_prefix);
     ASSERT_EQ(runs.size(), 1U) << "no last.run under the prefix's LOCALAPPDATA";
     const Ran replay =
         run_in(session, {CARBLAST_REPLAY, "--data", programs, "--run", runs[0].string()}, dir);
@@ -400,15 +421,10 @@ TEST_F(Wine, ToolsGiveTheLinuxOutputAndExitCodes) {
 // uninstaller; the installed game plays; the uninstaller's /S removes it
 // all.
 TEST_F(Wine, InstallerInstallsAGameThatPlaysAndUninstallsAll) {
-    std::string prefix;
-    {
-        const Ran ran = run_in(session, {WINE_RUN, "--prefix"}, dir);
-        ASSERT_EQ(ran.exit_code, 0);
-        prefix = ran.output.substr(0, ran.output.find('\n'));
-    }
-    const std::string installed = prefix + "/drive_c/Program Files/carblast";
+    const std::string wine_prefix = prefix();
+    const std::string installed = wine_prefix + "/drive_c/Program Files/carblast";
     const std::string shortcut =
-        prefix + "/drive_c/ProgramData/Microsoft/Windows/Start Menu/Programs/carblast.lnk";
+        wine_prefix + "/drive_c/ProgramData/Microsoft/Windows/Start Menu/Programs/carblast.lnk";
     ASSERT_FALSE(fs::exists(installed)) << "a carblast is installed in the test's Wine already";
 
     const Ran install = run_in(

@@ -16,8 +16,8 @@ void say(const char* format, ...) {  // NOLINT(cert-dcl50-cpp)
     const int length = std::vsnprintf(nullptr, 0, format, arguments);
     va_end(arguments);
     std::string line(length > 0 ? static_cast<size_t>(length) : 0, '\0');
-    if (length > 0) {
-        std::vsnprintf(line.data(), line.size() + 1, format, again);
+    if (length > 0 && std::vsnprintf(line.data(), line.size() + 1, format, again) != length) {
+        line.clear();  // the same format and arguments cannot give another length
     }
     va_end(again);
     const std::string shown = printable_name(line) + "\n";

@@ -319,7 +319,9 @@ TEST_F(Wine, GameSpeaksToTheConsoleItWasStartedFrom) {
     LevelCollection collection;
     std::string sentence;
     std::ifstream manifest(CARBLAST_SOURCE_DIR "/levels/levels.txt", std::ios::binary);
-    const std::string bytes{std::istreambuf_iterator<char>(manifest), {}};
+    std::stringstream text;
+    text << manifest.rdbuf();
+    const std::string bytes = text.str();
     ASSERT_TRUE(read_level_collection(bytes, COLLECTION_MANIFEST, collection, sentence))
         << sentence;
     const Ran levels = run_in(session, {WINE_RUN, programs + "/carblast.exe", "--levels"}, dir);

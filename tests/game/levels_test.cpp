@@ -11,6 +11,7 @@
 #include <fstream>
 #include <iterator>
 #include <ostream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -38,9 +39,13 @@ const std::filesystem::path MANIFEST = SOURCE_DIR / "levels" / "levels.txt";
 constexpr size_t DEMO_FRAMES_MIN = 200;
 constexpr size_t DEMO_FRAMES_MAX = 400;
 
+// Through a string stream: g++ 12 sees a null pointer that is not there when
+// istreambuf_iterator is inlined under ThreadSanitizer.
 std::string read_bytes(const std::filesystem::path& path) {
     std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    std::ostringstream bytes;
+    bytes << in.rdbuf();
+    return bytes.str();
 }
 
 // The manifest as the game reads it; the sentence that refuses it, if any.

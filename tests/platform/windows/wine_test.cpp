@@ -329,6 +329,47 @@ TEST_F(Wine, GameSpeaksToTheConsoleItWasStartedFrom) {
     EXPECT_EQ(without_cr(levels.output), collection_listing(collection));
 }
 
+// The installer: /S installs the files, the Start-menu entry and the
+// uninstaller; the installed game plays; the uninstaller's /S removes it
+// all.
+TEST_F(Wine, InstallerInstallsAGameThatPlaysAndUninstallsAll) {
+    const std::string wine_prefix = prefix();
+    const std::string installed = wine_prefix + "/drive_c/Program Files/carblast";
+    const std::string shortcut =
+        wine_prefix + "/drive_c/ProgramData/Microsoft/Windows/Start Menu/Programs/carblast.lnk";
+    ASSERT_FALSE(fs::exists(installed)) << "a carblast is installed in the test's Wine already";
+
+    const Ran install = run_in(
+        session, {WINE_RUN, build + "/carblast-" CARBLAST_VERSION "-setup-x64.exe", "/S"}, dir);
+    ASSERT_EQ(install.exit_code, 0) << install.output;
+    for (const char* file : {"carblast.exe", "carblast-check.exe", "carblast-replay.exe",
+                             "SDL2.dll", "README.txt", "LICENSE.txt", "licences/SDL2.txt",
+                             "dat/map/lev1.dat", "dat/font.dat", "uninstall.exe"}) {
+        EXPECT_TRUE(fs::is_regular_file(installed + "/" + file)) << file;
+    }
+    EXPECT_TRUE(fs::is_regular_file(shortcut));
+    const std::vector<std::string> query{WINE_RUN, "reg", "query", UNINSTALL_KEY};
+    EXPECT_EQ(run_in(session, query, dir).exit_code, 0) << "no entry among installed programs";
+
+    // Started from a folder of no data, the installed game finds its own.
+    play({WINE_RUN, installed + "/carblast.exe"}, dir, installed + "/dat/map/lev1.dat");
+
+    const Ran uninstall = run_in(session, {WINE_RUN, installed + "/uninstall.exe", "/S"}, dir);
+    EXPECT_EQ(uninstall.exit_code, 0) << uninstall.output;
+    // The uninstaller copies itself away and finishes in the background.
+    const Clock::time_point deadline = Clock::now() + std::chrono::seconds(30);
+    while (fs::exists(installed) && Clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    EXPECT_FALSE(fs::exists(installed)) << "the uninstaller left files behind";
+    EXPECT_FALSE(fs::exists(shortcut));
+    EXPECT_NE(run_in(session, query, dir).exit_code, 0) << "the uninstaller left its registry key";
+    if (fs::exists(installed)) {
+        std::error_code ignored;
+        fs::remove_all(installed, ignored);
+    }
+}
+
 // The Windows tools say exactly what the Linux ones say, and end with the
 // same codes, for a table of inputs: findings, numbers, links, replays and
 // their errors, a run made on Linux. Windows's console line ends (CRLF) are
@@ -417,47 +458,6 @@ TEST_F(Wine, ToolsGiveTheLinuxOutputAndExitCodes) {
     ASSERT_EQ(unlink.exit_code, 0) << unlink.output;
     const Ran same = run_in(session, {"/usr/bin/cmp", "dat/map/lev1.dat", "back.dat"}, work);
     EXPECT_EQ(same.exit_code, 0) << same.output;
-}
-
-// The installer: /S installs the files, the Start-menu entry and the
-// uninstaller; the installed game plays; the uninstaller's /S removes it
-// all.
-TEST_F(Wine, InstallerInstallsAGameThatPlaysAndUninstallsAll) {
-    const std::string wine_prefix = prefix();
-    const std::string installed = wine_prefix + "/drive_c/Program Files/carblast";
-    const std::string shortcut =
-        wine_prefix + "/drive_c/ProgramData/Microsoft/Windows/Start Menu/Programs/carblast.lnk";
-    ASSERT_FALSE(fs::exists(installed)) << "a carblast is installed in the test's Wine already";
-
-    const Ran install = run_in(
-        session, {WINE_RUN, build + "/carblast-" CARBLAST_VERSION "-setup-x64.exe", "/S"}, dir);
-    ASSERT_EQ(install.exit_code, 0) << install.output;
-    for (const char* file : {"carblast.exe", "carblast-check.exe", "carblast-replay.exe",
-                             "SDL2.dll", "README.txt", "LICENSE.txt", "licences/SDL2.txt",
-                             "dat/map/lev1.dat", "dat/font.dat", "uninstall.exe"}) {
-        EXPECT_TRUE(fs::is_regular_file(installed + "/" + file)) << file;
-    }
-    EXPECT_TRUE(fs::is_regular_file(shortcut));
-    const std::vector<std::string> query{WINE_RUN, "reg", "query", UNINSTALL_KEY};
-    EXPECT_EQ(run_in(session, query, dir).exit_code, 0) << "no entry among installed programs";
-
-    // Started from a folder of no data, the installed game finds its own.
-    play({WINE_RUN, installed + "/carblast.exe"}, dir, installed + "/dat/map/lev1.dat");
-
-    const Ran uninstall = run_in(session, {WINE_RUN, installed + "/uninstall.exe", "/S"}, dir);
-    EXPECT_EQ(uninstall.exit_code, 0) << uninstall.output;
-    // The uninstaller copies itself away and finishes in the background.
-    const Clock::time_point deadline = Clock::now() + std::chrono::seconds(30);
-    while (fs::exists(installed) && Clock::now() < deadline) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    }
-    EXPECT_FALSE(fs::exists(installed)) << "the uninstaller left files behind";
-    EXPECT_FALSE(fs::exists(shortcut));
-    EXPECT_NE(run_in(session, query, dir).exit_code, 0) << "the uninstaller left its registry key";
-    if (fs::exists(installed)) {
-        std::error_code ignored;
-        fs::remove_all(installed, ignored);
-    }
 }
 
 }  // namespace

@@ -334,9 +334,9 @@ bool spawn(Session& session, Child& child, const std::vector<std::string>& argv,
 }
 
 bool run(Session& session, const std::vector<std::string>& argv, std::string& output,
-         int& exit_code, int32_t timeout_ms) {
+         int& exit_code, int32_t timeout_ms, const std::string& cwd) {
     Child child;
-    if (!start_child(child, argv, child_environment(session.display, session.state_home, {}), "",
+    if (!start_child(child, argv, child_environment(session.display, session.state_home, {}), cwd,
                      -1)) {
         return false;
     }

@@ -62,14 +62,16 @@ bool copy_tree(Session& session, const std::string& from, const std::string& to)
 
 // Starts argv[0] (a path) with DISPLAY set to the session's server, the
 // working directory cwd, no standard input, stdout and stderr captured. The
-// child is killed if the test process dies.
+// child is killed if the test process dies, and by end_session: `child`
+// must live as long as the session (a member of the test's fixture).
 bool spawn(Session& session, Child& child, const std::vector<std::string>& argv,
            const std::string& cwd, const std::vector<std::string>& extra_env = {});
 
-// Runs a command to its end (killed at the deadline); its output and exit
-// status. False when it could not start or timed out.
+// Runs a command to its end (killed at the deadline), in the folder cwd if
+// given; its output and exit status. False when it could not start or timed
+// out.
 bool run(Session& session, const std::vector<std::string>& argv, std::string& output,
-         int& exit_code, int32_t timeout_ms = STEP_TIMEOUT_MS);
+         int& exit_code, int32_t timeout_ms = STEP_TIMEOUT_MS, const std::string& cwd = "");
 // xdotool with these arguments; true when it exited 0.
 bool xdotool(Session& session, const std::vector<std::string>& args);
 

@@ -59,16 +59,11 @@ struct Ran {
     std::string output;
 };
 
+// (Run to its end here, not spawned: a spawned child is the session's to end
+// at the test's end, and one of this function's own would be gone by then.)
 Ran run_in(xh::Session& session, const std::vector<std::string>& argv, const std::string& cwd) {
-    xh::Child child;
     Ran ran;
-    if (!xh::spawn(session, child, argv, cwd)) {
-        return ran;
-    }
-    if (xh::wait_exit(child, WINE_TIMEOUT_MS) && WIFEXITED(child.status)) {
-        ran.exit_code = WEXITSTATUS(child.status);
-    }
-    ran.output = xh::output_of(child);
+    xh::run(session, argv, ran.output, ran.exit_code, WINE_TIMEOUT_MS, cwd);
     return ran;
 }
 

@@ -344,21 +344,31 @@ TEST_F(Wine, InstallerInstallsAGameThatPlaysAndUninstallsAll) {
     }
     EXPECT_TRUE(fs::is_regular_file(shortcut));
     const std::vector<std::string> query{WINE_RUN, "reg", "query", UNINSTALL_KEY};
-    EXPECT_EQ(run_in(session, query, dir).exit_code, 0) << "no entry among installed programs";
+    const Ran entry = run_in(session, query, dir);
+    EXPECT_EQ(entry.exit_code, 0) << "no entry among installed programs: " << entry.output;
 
     // Started from a folder of no data, the installed game finds its own.
     play({WINE_RUN, installed + "/carblast.exe"}, dir, installed + "/dat/map/lev1.dat");
 
     const Ran uninstall = run_in(session, {WINE_RUN, installed + "/uninstall.exe", "/S"}, dir);
     EXPECT_EQ(uninstall.exit_code, 0) << uninstall.output;
-    // The uninstaller copies itself away and finishes in the background.
+    // The uninstaller copies itself away and finishes in the background,
+    // the registry key its last step: everything is looked at every 100 ms
+    // until all is gone, so that nothing of it is still at work when the
+    // next test starts.
     const Clock::time_point deadline = Clock::now() + std::chrono::seconds(30);
-    while (fs::exists(installed) && Clock::now() < deadline) {
+    Ran key;
+    const auto all_gone = [&] {
+        key = run_in(session, query, dir);
+        return !fs::exists(installed) && !fs::exists(shortcut) && key.exit_code == 1;
+    };
+    while (!all_gone() && Clock::now() < deadline) {
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
     }
     EXPECT_FALSE(fs::exists(installed)) << "the uninstaller left files behind";
     EXPECT_FALSE(fs::exists(shortcut));
-    EXPECT_NE(run_in(session, query, dir).exit_code, 0) << "the uninstaller left its registry key";
+    // (reg query's exit code for a key that is not there is 1.)
+    EXPECT_EQ(key.exit_code, 1) << "the uninstaller left its registry key: " << key.output;
     if (fs::exists(installed)) {
         std::error_code ignored;
         fs::remove_all(installed, ignored);

@@ -18,7 +18,9 @@ void set_level_title(const char* name);
 // run's frame and speed, say): the same title as set_level_title gives, at
 // the window's next refresh (within about 10 ms). Called by the game's
 // thread at any time; the text is copied. A refused drop's sentence, while
-// it shows, keeps its place; the name shows after it.
+// it shows, keeps its place; the name shows after it. From the first call
+// on, a full screen, which hides the title, shows the same words in a
+// caption line under the picture.
 void show_in_title(const char* name);
 
 // Called by the game's thread at a frame boundary (between two iterations of

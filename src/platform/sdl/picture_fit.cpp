@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "platform/display.h"
+#include "platform/shared/text_font.h"
 
 PictureRect fit_picture(int32_t out_w, int32_t out_h) {
     if (out_w <= 0 || out_h <= 0) {
@@ -21,6 +22,21 @@ PictureRect fit_picture(int32_t out_w, int32_t out_h) {
     const auto width = static_cast<int32_t>(w);
     const auto height = static_cast<int32_t>(h);
     return PictureRect{(out_w - width) / 2, (out_h - height) / 2, width, height};
+}
+
+CaptionedPicture fit_picture_with_caption(int32_t out_w, int32_t out_h) {
+    const int32_t scale = std::clamp(out_h / SCREEN_H, 1, 4);
+    // A blank glyph row above and below the text.
+    const int32_t band_h = (FONT_GLYPH_ROWS + 2) * scale;
+    if (out_w <= 0 || out_h <= band_h) {
+        return CaptionedPicture{fit_picture(out_w, out_h), scale, std::max(out_h, 0), 0};
+    }
+    const int32_t band_y = out_h - band_h;
+    PictureRect picture = fit_picture(out_w, out_h);
+    if (picture.y + picture.h > band_y) {
+        picture = fit_picture(out_w, band_y);
+    }
+    return CaptionedPicture{picture, scale, band_y, band_h};
 }
 
 PictureScale picture_scale(const PictureRect& picture) {

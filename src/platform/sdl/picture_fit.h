@@ -17,6 +17,20 @@ struct PictureRect {
 // an empty rectangle.
 PictureRect fit_picture(int32_t out_w, int32_t out_h);
 
+// In full screen, where no window title shows, a caption line under the
+// picture says what the title says (a watched run's frame, speed and end).
+// Its 8 x 8 glyphs are drawn `scale` times their size, centred in a band of
+// band_h pixels at the bottom of the output. The picture keeps its shape
+// and all of its pixels: when the black below it is too low for the band,
+// it is fitted into the output above the band instead.
+struct CaptionedPicture {
+    PictureRect picture;
+    int32_t scale;   // 1 (outputs under 960 pixels high) to 4
+    int32_t band_y;  // the band's top edge
+    int32_t band_h;
+};
+CaptionedPicture fit_picture_with_caption(int32_t out_w, int32_t out_h);
+
 // How the picture is enlarged to `picture`, keeping every framebuffer pixel
 // an even, crisp block: by nearest neighbour to `factor` times its size,
 // then, unless that is already the picture's size (`whole`), by a linear

@@ -10,6 +10,7 @@
 #include "platform/level_drop.h"
 #include "platform/sdl/keymap.h"
 #include "platform/sdl/sdl_shared.h"
+#include "platform/sdl/window_title.h"
 #include "platform/sdl/x11_drop.h"
 #include "platform/shared/input_state.h"
 
@@ -68,8 +69,22 @@ int32_t game_event_of(uint8_t window_event) {
     }
 }
 
+constexpr std::chrono::seconds TITLE_MESSAGE_TIME{5};
+
+// A sentence in the title in place of the level's name, for a few seconds.
+void show_title_message(Window& w, const std::string& sentence) {
+    w.title_message = sentence;
+    w.message_until = Clock::now() + TITLE_MESSAGE_TIME;
+    show_title(w);
+}
+
 void handle_window_event(Shared& s, Window& w, const SDL_WindowEvent& window) {
     const int32_t type = game_event_of(window.event);
+    if (type == EVENT_CLOSE_REQUESTED) {
+        // A player who closes the window and sees nothing happen is told
+        // what does end the game.
+        show_title_message(w, CLOSE_SENTENCE);
+    }
     if (type != 0) {
         queue_event(s, w, InputEvent{type, 0, 0, 0, 0});
         return;
@@ -108,17 +123,13 @@ void handle_wheel(Shared& s, Window& w, const SDL_MouseWheelEvent& wheel) {
     }
 }
 
-constexpr std::chrono::seconds TITLE_MESSAGE_TIME{5};
-
 // A file (is_file) or a text dropped onto the window. A level is handed to
 // the game's thread, which starts over with it between two frames; anything
 // else changes nothing in the game, and its sentence shows in the title and
 // on stderr.
 void refuse_drop(Window& w, const std::string& sentence) {
     std::fprintf(stderr, "carblast: %s\n", sentence.c_str());
-    w.title_message = sentence;
-    w.message_until = Clock::now() + TITLE_MESSAGE_TIME;
-    show_title(w);
+    show_title_message(w, sentence);
 }
 
 void handle_drop(Shared& s, Window& w, std::string_view dropped, bool is_file) {

@@ -37,6 +37,7 @@ void take_new_title(Shared& s, Window& w) {
         s.title_changed = false;
         w.level_title.swap(s.new_title);
     }
+    w.live_title = true;
     show_title(w);
 }
 

@@ -114,6 +114,13 @@ struct Window {
     std::string level_title;
     std::string title_message;
     Clock::time_point message_until{};
+    // Whether the game has renamed the title while the window is open (a
+    // watched run's frame and speed): such a title also shows as a caption
+    // under the picture in full screen, where no title is seen. The
+    // caption's text as drawn into its texture, one glyph per character.
+    bool live_title = false;
+    std::string caption_text;
+    SDL_Texture* caption = nullptr;
 };
 
 // Both live until the process ends and are never destroyed: the game thread
@@ -152,6 +159,9 @@ void toggle_fullscreen(Window& w);
 void show_title(Window& w);
 // A pointer position in window coordinates, as a framebuffer pixel.
 FramebufferPoint pointer_point(const Window& w, int32_t x, int32_t y);
+// Where the picture goes in an output of out_w x out_h pixels: fitted whole,
+// or above the caption's band when the caption shows.
+PictureRect picture_in_output(const Window& w, int32_t out_w, int32_t out_h);
 // After the render device was lost: makes the picture anew and uploads every
 // row; ends the program when it cannot.
 void renew_picture(Window& w);
@@ -160,6 +170,17 @@ void renew_picture(Window& w);
 // false in the idle baseline, which links show_rows_idle.cpp instead to
 // measure what the refresh costs.
 extern const bool SHOW_ROWS;
+
+// ---- the full-screen caption (sdl_caption.cpp), main thread ----
+
+// True in full screen once the title is live (Window::live_title).
+bool shows_caption(const Window& w);
+// Draws the title's words in the caption band, white on the black there;
+// the picture is left as it is. Called by present after the picture.
+void draw_caption(Window& w, const CaptionedPicture& layout);
+// Lets go of the caption's texture (the render device was lost); the next
+// draw makes it again.
+void drop_caption(Window& w);
 
 // ---- ends from outside the game (sdl_ending.cpp) ----
 

@@ -72,7 +72,9 @@ void present(Window& w) {
     if (SDL_GetRendererOutputSize(w.renderer, &out_w, &out_h) != 0) {
         return;
     }
-    const PictureRect picture = fit_picture(out_w, out_h);
+    const bool caption = shows_caption(w);
+    const CaptionedPicture layout = fit_picture_with_caption(out_w, out_h);
+    const PictureRect picture = caption ? layout.picture : fit_picture(out_w, out_h);
     const SDL_Rect target{picture.x, picture.y, picture.w, picture.h};
     SDL_Texture* source = w.texture;
     const PictureScale scale = picture_scale(picture);
@@ -82,8 +84,16 @@ void present(Window& w) {
     SDL_SetRenderDrawColor(w.renderer, 0, 0, 0, 255);
     SDL_RenderClear(w.renderer);
     SDL_RenderCopy(w.renderer, source, nullptr, &target);
+    if (caption) {
+        draw_caption(w, layout);
+    }
     SDL_RenderPresent(w.renderer);
     w.need_present = false;
+}
+
+PictureRect picture_in_output(const Window& w, int32_t out_w, int32_t out_h) {
+    return shows_caption(w) ? fit_picture_with_caption(out_w, out_h).picture
+                            : fit_picture(out_w, out_h);
 }
 
 void upload_rows(Window& w, int32_t first, int32_t last) {
@@ -136,6 +146,7 @@ void renew_picture(Window& w) {
         SDL_DestroyTexture(w.enlarged);
         w.enlarged = nullptr;
     }
+    drop_caption(w);
     SDL_DestroyTexture(w.texture);
     if (!create_texture(w)) {
         std::fprintf(stderr, "carblast: the window's picture was lost: %s\n", SDL_GetError());
@@ -149,6 +160,9 @@ void show_title(Window& w) {
     // On X11 SDL writes WM_NAME in the wrong encoding (a window manager then
     // shows "carblast â"); the properties are set straight instead.
     x11_set_title(w.window, title, latin1_text(title));
+    if (shows_caption(w)) {
+        w.need_present = true;
+    }
 }
 
 void toggle_fullscreen(Window& w) {
@@ -171,7 +185,7 @@ FramebufferPoint pointer_point(const Window& w, int32_t x, int32_t y) {
     // output pixels.
     const auto px = static_cast<int32_t>(int64_t{x} * out_w / win_w);
     const auto py = static_cast<int32_t>(int64_t{y} * out_h / win_h);
-    return picture_point(fit_picture(out_w, out_h), px, py);
+    return picture_point(picture_in_output(w, out_w, out_h), px, py);
 }
 
 // Compares the changed rows with what is shown and converts those that

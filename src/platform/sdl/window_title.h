@@ -6,10 +6,13 @@
 #include <string_view>
 
 // "carblast — Esc quits"; "carblast — NAME — Esc quits" while a level named
-// NAME is played; "carblast — MESSAGE" while a refused drop's sentence
-// shows. The close button ends nothing, so the title says what does. The
-// name and the message may hold any bytes: they come out as valid UTF-8.
+// NAME is played; "carblast — MESSAGE" while a refused drop's sentence, or
+// CLOSE_SENTENCE after the close button, shows. The close button ends
+// nothing, so the title says what does. The name and the message may hold
+// any bytes: they come out as valid UTF-8.
 std::string window_title(std::string_view level_name, std::string_view message);
+
+inline constexpr const char* CLOSE_SENTENCE = "Esc quits; closing the window does not end the game";
 
 // text with every byte that starts no valid UTF-8 sequence (a file name in
 // another encoding, a sequence cut short, an overlong or surrogate form)

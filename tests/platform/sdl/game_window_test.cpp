@@ -752,9 +752,15 @@ TEST_F(LevelWindow, ACollectionLevelPlaysByItsShortNameAndTitle) {
     quit_with_esc(game);
 }
 
-// Without a level the title is the shipped one.
-TEST_F(LevelWindow, TheShippedTitleReadsRightInBothEncodings) {
+// Without a level the title is the shipped one. The close button, which
+// ends nothing, makes it say so for a few seconds.
+TEST_F(LevelWindow, TheShippedTitleReadsRightInBothEncodingsAndAnswersTheCloseButton) {
     start_game();
+    EXPECT_TRUE(wait_title("carblast \u2014 Esc quits", "carblast - Esc quits"));
+    xh::request_close(session, window);
+    const std::string closing = "Esc quits; closing the window does not end the game";
+    EXPECT_TRUE(wait_title("carblast \u2014 " + closing, "carblast - " + closing));
+    EXPECT_TRUE(xh::running(game));
     EXPECT_TRUE(wait_title("carblast \u2014 Esc quits", "carblast - Esc quits"));
     quit_with_esc(game);
 }

@@ -6,22 +6,26 @@
 //   event TYPE SCAN CHAR X Y    an event taken with poll_event
 //   down CODE / up CODE          key_down changed at the latest sample
 //   ready                        the window is open and the picture drawn
+//   title N                      T was pressed: the title now names frame N
 //
 // Esc ends it through wait_key and end_program(0) as the game does; Q ends
 // it with exit code 7. With an argument, it has virtual controllers driven
 // through that command file (pad_driver.h).
 #include <array>
 #include <cstdio>
+#include <string>
 
 #include "pad_driver.h"
 #include "platform/clock.h"
 #include "platform/display.h"
 #include "platform/input.h"
+#include "platform/level_drop.h"
 #include "platform/program.h"
 
 namespace {
 
 constexpr int32_t KEY_Q = 16;
+constexpr int32_t KEY_T = 20;
 constexpr int32_t BORDER = 8;  // a white frame of this many pixels
 
 // Colour i fills block i of a 16 x 16 grid inside the frame.
@@ -46,6 +50,8 @@ void probe() {
     std::printf("ready\n");
     std::fflush(stdout);
     std::array<int32_t, KEY_CODE_COUNT> was{};
+    bool title_held = false;
+    int32_t title_frame = 0;
     for (;;) {
         InputEvent event{};
         while (poll_event(event) != 0) {
@@ -59,6 +65,14 @@ void probe() {
                 was[static_cast<size_t>(code)] = now;
             }
         }
+        if (was[KEY_T] != 0 && !title_held) {
+            // A live title, as a watched run's: frame N of a run.
+            ++title_frame;
+            const std::string title = "watching probe.run - frame " + std::to_string(title_frame);
+            show_in_title(title.c_str());
+            std::printf("title %d\n", title_frame);
+        }
+        title_held = was[KEY_T] != 0;
         std::fflush(stdout);
         if (was[KEY_Q] != 0) {
             end_program(7);

@@ -45,6 +45,36 @@ TEST(FitPicture, TheLargestFourByThreeRectangleCentredAndItsEnlargement) {
     EXPECT_GT(cases, 10);
 }
 
+// In full screen the caption's band takes the bottom; the picture moves up
+// into what is left only when the black below it is too low.
+TEST(FitPicture, ACaptionBandAtTheBottomThePictureAboveItWhole) {
+    struct Case {
+        int32_t out_w, out_h;
+        PictureRect picture;
+        int32_t scale, band_y, band_h;
+    };
+    const Case cases[] = {
+        {1366, 768, {178, 0, 1010, 758}, 1, 758, 10},     // a laptop: the picture shrinks
+        {1920, 1080, {253, 0, 1413, 1060}, 2, 1060, 20},  // glyphs twice their size
+        {1600, 1200, {13, 0, 1573, 1180}, 2, 1180, 20},   // 4:3: no black below at all
+        {3840, 2160, {507, 0, 2826, 2120}, 4, 2120, 40},  // the largest glyphs
+        {700, 1000, {0, 237, 700, 525}, 2, 980, 20},      // room below already
+        {640, 10, {313, 0, 13, 10}, 1, 10, 0},            // no room for a band
+        {0, 0, {0, 0, 0, 0}, 1, 0, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.out_w) + "x" + std::to_string(c.out_h));
+        const CaptionedPicture got = fit_picture_with_caption(c.out_w, c.out_h);
+        EXPECT_EQ(got.picture.x, c.picture.x);
+        EXPECT_EQ(got.picture.y, c.picture.y);
+        EXPECT_EQ(got.picture.w, c.picture.w);
+        EXPECT_EQ(got.picture.h, c.picture.h);
+        EXPECT_EQ(got.scale, c.scale);
+        EXPECT_EQ(got.band_y, c.band_y);
+        EXPECT_EQ(got.band_h, c.band_h);
+    }
+}
+
 TEST(FitPicture, WholeFactorsByNearestNeighbourOtherwiseFromTheNextFactorUp) {
     struct Case {
         int32_t w, h;

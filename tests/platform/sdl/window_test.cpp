@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <fstream>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -293,6 +294,66 @@ TEST_F(ProbeWindow, FullScreenOnALaptopFillsItsHeight) {
         box.right - box.left + 1, box.bottom - box.top + 1, box.left, box.top, sharp.exact,
         sharp.blended, sharp.wrong);
     EXPECT_EQ(sharp.wrong, 0) << sharp.first_wrong;
+    end_with_esc();
+}
+
+// Full screen hides the title: once the game renames it while the window is
+// open (a watched run's frame), the same words show in a caption under the
+// picture, which moves up to make room and stays whole and sharp.
+TEST_F(ProbeWindow, FullScreenShowsALiveTitleUnderThePicture) {
+    ASSERT_NO_FATAL_FAILURE(restart(1366, 768));
+    start_probe();
+    ASSERT_TRUE(xh::xdotool(session, {"windowmove", std::to_string(window), "0", "0"}));
+    xh::watch_fullscreen_requests(session);
+    press_until_seen("F11", 87);
+    ASSERT_TRUE(xh::grant_fullscreen(session, window, xh::STEP_TIMEOUT_MS));
+    const xh::Rgb white{255, 255, 255};
+    // The caption's band: rows 758..767, the glyphs on 759..766.
+    const auto caption_ink = [&white](const xh::Image& image) {
+        std::string ink;
+        for (int32_t y = 759; y < 767; ++y) {
+            for (int32_t x = 0; x < image.width; ++x) {
+                ink += image.at(x, y) == white ? '#' : '.';
+            }
+        }
+        return ink;
+    };
+    const auto wait_image = [this](const std::function<bool(const xh::Image&)>& done) {
+        xh::Image image;
+        for (int32_t attempt = 0; attempt < 200; ++attempt) {
+            image = xh::screenshot(session, DefaultRootWindow(session.x));
+            if (done(image)) {
+                break;
+            }
+            xh::wait_line(probe, "never printed", xh::POLL_MS);
+        }
+        return image;
+    };
+    // Before: the whole height, no caption.
+    xh::Image image = wait_image([](const xh::Image& i) {
+        const Box box = white_box(i);
+        return box.left == 171 && box.bottom == 767;
+    });
+    EXPECT_EQ(white_box(image).left, 171);
+    const size_t mark = probe.lines.size();
+    press_until_seen("t", 20);
+    expect_line("title 1", mark);
+    // After: 1010 x 758 at 178,0 (its white frame's edges), the caption below.
+    const auto captioned = [&white, &caption_ink](const xh::Image& i) {
+        return i.at(178, 300) == white && i.at(177, 300) != white && i.at(600, 757) == white &&
+               i.at(600, 758) != white && caption_ink(i).find('#') != std::string::npos;
+    };
+    image = wait_image(captioned);
+    ASSERT_TRUE(captioned(image));
+    const Sharpness sharp = sharpness(image, 178, 0, 1010, 758);
+    EXPECT_EQ(sharp.wrong, 0) << sharp.first_wrong;
+    // The next frame's title: the caption follows.
+    const std::string first = caption_ink(image);
+    const size_t again = probe.lines.size();
+    press_until_seen("t", 20);
+    expect_line("title 2", again);
+    image = wait_image([&](const xh::Image& i) { return captioned(i) && caption_ink(i) != first; });
+    EXPECT_NE(caption_ink(image), first);
     end_with_esc();
 }
 

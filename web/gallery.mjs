@@ -6,19 +6,9 @@
 // textContent, never as HTML.
 import { fetchLevelFile, levelFiles, loadCollection } from './collection.mjs';
 import { RUN_KEY, encode, gameLink } from './level-link.mjs';
+import { element } from './element.mjs';
 
 const $ = (id) => document.getElementById(id);
-
-function element(tag, text, attributes = {}) {
-  const node = document.createElement(tag);
-  if (text) {
-    node.textContent = text;
-  }
-  for (const [name, value] of Object.entries(attributes)) {
-    node.setAttribute(name, value);
-  }
-  return node;
-}
 
 // The link's name starts with the words it shows, then says which level.
 const action = (words, level, href, kind) => element('a', words, {

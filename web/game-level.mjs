@@ -6,20 +6,10 @@
 //
 // Everything that comes from a link is shown with textContent, never as HTML.
 import { KEY, LevelLinkError, decode, fragmentPayload } from './level-link.mjs';
+import { element } from './element.mjs';
 
 // Where the workshop leaves the level it sent to the game page.
 export const FROM_EDITOR = 'carblast.fromEditor';
-
-function element(tag, text, attributes = {}) {
-  const node = document.createElement(tag);
-  if (text) {
-    node.textContent = text;
-  }
-  for (const [name, value] of Object.entries(attributes)) {
-    node.setAttribute(name, value);
-  }
-  return node;
-}
 
 function cameFromEditor(payload) {
   try {

@@ -5,7 +5,7 @@
 
 namespace {
 
-constexpr std::string_view FIRST_LINE = "carblast run 1\n";
+constexpr std::string_view FIRST_LINE = RUN_FIRST_LINE;
 constexpr std::string_view LEVEL_KEY = "level ";
 constexpr std::string_view FRAMES_KEY = "frames ";
 constexpr std::string_view END_KEY = "end";

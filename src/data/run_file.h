@@ -29,6 +29,9 @@
 
 inline constexpr std::string_view RUN_LETTERS = "ABCDEFGHIJKLMNOPQRSTUVWXYZ234567";
 
+// A run file's first line, which no other text the game reads starts with.
+inline constexpr std::string_view RUN_FIRST_LINE = "carblast run 1\n";
+
 // What one frame read: the bits of its letter.
 inline constexpr int32_t RUN_HELD_UP = 1;        // key_down(72) returned non-zero
 inline constexpr int32_t RUN_HELD_DOWN = 2;      // key_down(80)

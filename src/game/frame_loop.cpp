@@ -11,6 +11,7 @@
 #include "data/digit_font.h"
 #include "data/level_map.h"
 #include "data/number_list.h"
+#include "data/run_file.h"
 #include "display/canvas.h"
 #include "display/digits.h"
 #include "display/sprites.h"
@@ -153,8 +154,18 @@ bool frame_loop_iteration(GameState& game) {
         return true;
     }
     std::string dropped;
-    if (take_dropped_level(dropped)) {
-        restart_with_level(game, dropped);
+    std::string title;
+    if (take_dropped_level(dropped, title)) {
+        if (game.watch_dropped_run != nullptr && dropped.starts_with(RUN_FIRST_LINE)) {
+            if (RunRecorder* recorder = frame_input.recorder;
+                recorder != nullptr && game.keep_run != nullptr) {
+                recorder_finish(game.car, game.projectile);
+                game.keep_run(*recorder, false);
+            }
+            game.watch_dropped_run(dropped, title);
+        } else {
+            restart_with_level(game, dropped);
+        }
     }
     if (clock_seconds() > game.next_frame_time) {
         run_frame(game);
@@ -181,6 +192,7 @@ void game_main(const StartOptions& options) {
         recorder_start(recorder, options.level_bytes);
         game.keep_run = options.keep_run;
     }
+    game.watch_dropped_run = options.watch_dropped_run;
     run_frame_loop(game);
     const bool from_outside = game.outside_end_code >= 0;
     if (!from_outside) {

@@ -26,6 +26,8 @@ struct GameState {
     SpriteSet projectile_sprites;
     // Where a game that a dropped level ends goes: StartOptions::keep_run.
     void (*keep_run)(const RunRecorder& recorder, bool dropped) = nullptr;
+    // What becomes of a dropped run: StartOptions::watch_dropped_run.
+    void (*watch_dropped_run)(const std::string& run_text, const std::string& title) = nullptr;
     // The exit code when the program must end from outside (the display
     // gone, a signal) and the frame loop stopped for it; -1 otherwise.
     int32_t outside_end_code = -1;
@@ -56,6 +58,13 @@ struct StartOptions {
     // so level_from_bytes must be set. Called on the game's thread; it must
     // not take long.
     void (*keep_run)(const RunRecorder& recorder, bool dropped) = nullptr;
+    // When set, a run dropped onto the window is watched, not played: the
+    // drop reader hands a run on as its run file's text, which starts with
+    // RUN_FIRST_LINE as no level does. The game being played is over, as if
+    // Esc had ended it (its run handed to keep_run, `dropped` false), and
+    // this is called with the run's text and the drop's title on the game's
+    // thread; it never returns.
+    void (*watch_dropped_run)(const std::string& run_text, const std::string& title) = nullptr;
 };
 
 // For a game whose run is recorded, so that the run keeps the very bytes the
@@ -95,8 +104,8 @@ void run_frame(GameState& game);
 // One iteration of the frame loop: an end asked from outside the game
 // (outside_end_requested) stops the loop at once, its code in
 // game.outside_end_code; a level dropped onto the window restarts the game
-// on it; then a frame if the clock has passed the plan, else a 1 ms sleep.
-// True when the loop is over: Esc is held at its end, or the end came.
+// on it (a run dropped is watched, game.watch_dropped_run); then a frame if the clock has passed
+// the plan, else a 1 ms sleep. True when the loop is over: Esc is held at its end, or the end came.
 bool frame_loop_iteration(GameState& game);
 
 // Iterations until Esc.

@@ -32,7 +32,7 @@ double period() {
 
 void watch_run(const RunFile& run, const StartOptions& options, const WatchHooks& hooks) {
     static GameState game;
-    const auto frames = static_cast<int64_t>(run.letters.size());
+    int64_t frames = 0;
     bool restart = true;
     bool first = true;
     bool ended = false;
@@ -44,6 +44,8 @@ void watch_run(const RunFile& run, const StartOptions& options, const WatchHooks
         if (restart || watch_control.restart) {
             watch_control.restart = false;
             restart = false;
+            // The poll may have put another run in place.
+            frames = static_cast<int64_t>(run.letters.size());
             begin(game, run, options, first);
             first = false;
             plan = clock_seconds();

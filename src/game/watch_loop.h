@@ -42,6 +42,8 @@ struct WatchHooks {
 
 // Plays run until the program ends (the watcher leaves); restarts when
 // asked. Each start is start_up's with `options` (what it says of the data
-// files), the level taken from the run. The run must stay in place.
+// files), the level taken from the run. The run must stay in place; the
+// poll hook may put another run in it and ask for a restart, and the next
+// start plays that one.
 [[noreturn]] void watch_run(const RunFile& run, const StartOptions& options,
                             const WatchHooks& hooks);

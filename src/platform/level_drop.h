@@ -25,11 +25,15 @@ void show_in_title(const char* name);
 
 // Called by the game's thread at a frame boundary (between two iterations of
 // the frame loop). True when a level was dropped onto the window since the
-// last call: its bytes are moved into `bytes`, and under the screen lock the
-// backend has already let go of every key, cleared the typed-key flag and
-// emptied the event queue, as at start-up. False, with `bytes` untouched,
-// when no level waits.
-bool take_dropped_level(std::string& bytes);
+// last call: its bytes are moved into `bytes` and the name the drop reader
+// gave it into `title`, and under the screen lock the backend has already
+// let go of every key, cleared the typed-key flag and emptied the event
+// queue, as at start-up. False, with both untouched, when no level waits.
+bool take_dropped_level(std::string& bytes, std::string& title);
+inline bool take_dropped_level(std::string& bytes) {
+    std::string title;
+    return take_dropped_level(bytes, title);
+}
 
 // What the program makes of something dropped onto the window: `dropped`
 // is a file's path (is_file) or a text (UTF-8). True when it holds a level:

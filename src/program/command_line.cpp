@@ -24,7 +24,8 @@ std::string command_line_help() {
     return options_help(
         "carblast", COMMAND_LINE_OPTIONS,
         "Drive a car through a walled level and blast holes into the walls.\n",
-        "A level file or link dropped onto the window starts the game over with it.\n"
+        "A level file or link dropped onto the window starts the game over with it;\n"
+        "a run file or link dropped onto it is watched.\n"
         "\n"
         "  Up, Down (keypad 8, 2)      drive forwards, backwards\n"
         "  Left, Right (keypad 4, 6)   turn a quarter turn\n"

@@ -49,7 +49,8 @@ inline constexpr std::array COMMAND_LINE_OPTIONS{
                                    "#level= part, or the text after #level=), or the short\n"
                                    "name of a level of the collection (see --levels), to\n"
                                    "play instead of the shipped level; a file of that\n"
-                                   "name wins over the collection's level",
+                                   "name wins over the collection's level. A run file or\n"
+                                   "run link is watched, as --watch does",
                            .text = &CommandLine::level},
     OptionRow<CommandLine>{.name = "--levels",
                            .help = "list the collection's levels: the short name LEVEL\n"

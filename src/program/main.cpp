@@ -171,19 +171,33 @@ void name_level_file(const std::string& file) {
     level_argument_path = std::filesystem::absolute(file, ignored).string();
 }
 
-// What the command line asks for, done before the game starts: a level file
-// or link first, as its name is relative to the folder the game was started
-// in, then the data folder, and there a level of the collection by its
-// short name. -1 to start the game, else the exit code.
-int prepare(const CommandLine& line) {
+// A run that was dropped onto the window while a game was played (its
+// run already kept): watched from here on, on the game's thread, as --watch
+// watches. The drop reader has read it whole.
+[[noreturn]] void watch_dropped_run(const std::string& run_text, const std::string& title) {
+    RunPlace place{};
+    if (read_run_file(run_text, watching.run, place) != RUN_OK) {
+        say("carblast: the dropped run cannot be read");
+        end_program(1);
+    }
+    watching.name = title;
+    // What the data files lack was said when the game started.
+    static StartOptions watch_options;
+    watch_options = options;
+    watch_options.report_data_files = false;
+    watch_options.keep_run = nullptr;
+    watch_options.watch_dropped_run = nullptr;
+    watch_main(watching, watch_options);
+}
+
+// What the command line asks for, done before the game starts: the level
+// file or link (read by main, as its name is relative to the folder the
+// game was started in), then the data folder, and there a level of the
+// collection by its short name. -1 to start the game, else the exit code.
+int prepare(const CommandLine& line, NamedLevel& level) {
     std::string sentence;
     const bool from_collection = line.level != nullptr && names_collection_level(line.level);
     if (line.level != nullptr && !from_collection) {
-        NamedLevel level;
-        if (!level_from_argument(line.level, level, sentence)) {
-            say("carblast: %s", sentence.c_str());
-            return EXIT_BAD_LEVEL;
-        }
         play_level(level);
         // Named before --data changes the working folder.
         if (name_is_taken(line.level)) {
@@ -196,7 +210,6 @@ int prepare(const CommandLine& line) {
         return EXIT_BAD_LEVEL;
     }
     if (from_collection) {
-        NamedLevel level;
         std::string file;
         if (!level_from_collection(line.level, level, sentence, &file)) {
             say("carblast: %s", sentence.c_str());
@@ -209,7 +222,18 @@ int prepare(const CommandLine& line) {
         return EXIT_BAD_LEVEL;
     }
     prepare_recording();
+    options.watch_dropped_run = watch_dropped_run;
     return -1;
+}
+
+// The run being watched shown from its start: its level is the game's, and
+// the title names it.
+void show_watch_start() {
+    options.level_from_bytes = true;
+    options.level_bytes = watching.run.level;
+    const std::string title = watch_title(
+        watching.name, 0, static_cast<int64_t>(watching.run.letters.size()), WatchControl{}, "");
+    set_level_title(title.c_str());
 }
 
 // carblast --levels: the collection in the data folder, a line a level.
@@ -239,16 +263,37 @@ bool prepare_watch(const char* source) {
     if (text == "-") {
         watching.name = "standard input";
     } else if (text.find(RUN_LINK_KEY) != std::string::npos) {
-        watching.name = "a run link";
+        watching.name = RUN_LINK_TITLE;
     } else {
         watching.name = printable_name(std::filesystem::path(text).filename().string());
     }
-    options.level_from_bytes = true;
-    options.level_bytes = watching.run.level;
-    const std::string title = watch_title(
-        watching.name, 0, static_cast<int64_t>(watching.run.letters.size()), WatchControl{}, "");
-    set_level_title(title.c_str());
+    show_watch_start();
     return true;
+}
+
+// Watches `watching` until Esc, from the data folder; the exit code when
+// that folder cannot be used.
+int watch(const CommandLine& line) {
+    if (!enter_data(line)) {
+        return EXIT_BAD_LEVEL;
+    }
+    set_drop_reader(read_dropped_level);
+    platform_run([] { watch_main(watching, options); });
+}
+
+// A run named as the LEVEL is watched as --watch watches it; a watched run
+// records nothing, so --record with it is refused.
+int watch_level_run(const CommandLine& line, NamedLevel& level) {
+    if (line.record != nullptr) {
+        say("carblast: %s is a run, which is watched and records nothing: --record %s does "
+            "not go with it",
+            printable_name(line.level).c_str(), printable_name(line.record).c_str());
+        return EXIT_BAD_LEVEL;
+    }
+    watching.run = std::move(level.run);
+    watching.name = printable_name(level.title);
+    show_watch_start();
+    return watch(line);
 }
 
 }  // namespace
@@ -270,16 +315,20 @@ int main(int argc, char** argv) {
         return list_levels(line);
     }
     if (line.watch != nullptr) {
-        if (!prepare_watch(line.watch)) {
-            return EXIT_BAD_LEVEL;
-        }
-        if (!enter_data(line)) {
-            return EXIT_BAD_LEVEL;
-        }
-        set_drop_reader(read_dropped_level);
-        platform_run([] { watch_main(watching, options); });
+        return prepare_watch(line.watch) ? watch(line) : EXIT_BAD_LEVEL;
     }
-    const int exit_code = prepare(line);
+    NamedLevel level;
+    if (line.level != nullptr && !names_collection_level(line.level)) {
+        std::string sentence;
+        if (!level_from_argument(line.level, level, sentence)) {
+            say("carblast: %s", sentence.c_str());
+            return EXIT_BAD_LEVEL;
+        }
+        if (level.is_run) {
+            return watch_level_run(line, level);
+        }
+    }
+    const int exit_code = prepare(line, level);
     if (exit_code >= 0) {
         return exit_code;
     }

@@ -48,6 +48,12 @@ bool looks_like_run_link(std::string_view text) {
     return holds_link_key(text, RUN_LINK_KEY) || is_base64url(link_payload(text, RUN_LINK_KEY));
 }
 
+bool read_run_source_text(std::string_view text, const std::string& where, RunFile& run,
+                          std::string& message) {
+    return looks_like_run_link(text) ? read_run_link(text, where, run, message)
+                                     : read_run_text(text, where, run, message);
+}
+
 bool load_run(const std::string& source, RunFile& run, std::string& message) {
     if (source == "-") {
         std::string text;
@@ -58,8 +64,7 @@ bool load_run(const std::string& source, RunFile& run, std::string& message) {
                 "link";
             return false;
         }
-        return looks_like_run_link(text) ? read_run_link(text, "standard input", run, message)
-                                         : read_run_text(text, "standard input", run, message);
+        return read_run_source_text(text, "standard input", run, message);
     }
     if (source.find(RUN_LINK_KEY) != std::string::npos) {
         return read_run_link(source, "the run link", run, message);
@@ -72,6 +77,5 @@ bool load_run(const std::string& source, RunFile& run, std::string& message) {
         message = source + ": cannot read the run: " + reason;
         return false;
     }
-    return looks_like_run_link(text) ? read_run_link(text, source, run, message)
-                                     : read_run_text(text, source, run, message);
+    return read_run_source_text(text, source, run, message);
 }

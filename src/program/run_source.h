@@ -17,6 +17,12 @@ inline constexpr size_t RUN_STDIN_MAX_BYTES = size_t{4} << 20;
 // first line, and either the #run= key or nothing but base64url and blanks.
 bool looks_like_run_link(std::string_view text);
 
+// Reads a run from a text that came from outside (a file's bytes, a link):
+// a run link when it looks like one, else a run file's text. False with one
+// line in `message`, which names the text as `where`.
+bool read_run_source_text(std::string_view text, const std::string& where, RunFile& run,
+                          std::string& message);
+
 // Reads the run that `source` names. False with one line for standard error
 // in `message` (without the program's name): where the fault is and the
 // reader's sentence.

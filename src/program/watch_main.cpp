@@ -1,6 +1,7 @@
 #include "program/watch_main.h"
 
 #include <cstdio>
+#include <utility>
 
 #include "game/frame_input.h"
 #include "platform/level_drop.h"
@@ -77,7 +78,7 @@ std::string watch_title(const std::string& name, int64_t frame, int64_t frames,
 namespace {
 
 // The run being watched, for the hooks; set by watch_main.
-const WatchStart* watching = nullptr;
+WatchStart* watching = nullptr;
 
 // What the title shows, kept between the hooks' calls on the game's thread.
 int64_t shown_frame = 0;
@@ -125,10 +126,24 @@ void poll() {
         end_program(code);
     }
     // The run's level is the one watched: a level dropped meanwhile is let
-    // go, and the title, which the drop renamed, is said again.
+    // go, and the title, which the drop renamed, is said again. A dropped
+    // run (which the drop reader has read whole) is watched from its start.
     std::string dropped;
-    if (take_dropped_level(dropped)) {
+    std::string name;
+    if (take_dropped_level(dropped, name)) {
         shown_title.clear();
+        RunFile run;
+        RunPlace place{};
+        if (dropped.starts_with(RUN_FIRST_LINE) && read_run_file(dropped, run, place) == RUN_OK) {
+            // The letters being played go with the old run.
+            playback_stop();
+            watching->run = std::move(run);
+            watching->name = std::move(name);
+            watch_control = WatchControl{};
+            watch_control.restart = true;
+            outcome.clear();
+            outcome_said = false;
+        }
     }
     InputEvent event{};
     while (poll_event(event) != 0) {
@@ -139,7 +154,7 @@ void poll() {
 
 }  // namespace
 
-void watch_main(const WatchStart& start, const StartOptions& options) {
+void watch_main(WatchStart& start, const StartOptions& options) {
     watching = &start;
     watch_run(start.run, options, WatchHooks{shown, ended, poll});
 }

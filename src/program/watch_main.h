@@ -37,5 +37,7 @@ std::string watch_title(const std::string& name, int64_t frame, int64_t frames,
 // The entry procedure of `carblast --watch`: watch_run on start's run with
 // `options`, its controls set from the keys, until Esc ends the program
 // with exit code 0. At the run's end the title and, once, standard error
-// say whether it ended as recorded. Both must stay in place until then.
-[[noreturn]] void watch_main(const WatchStart& start, const StartOptions& options);
+// say whether it ended as recorded. A run dropped onto the window meanwhile
+// takes the place of start's and is watched from its start; a level dropped
+// is let go. Both must stay in place until then.
+[[noreturn]] void watch_main(WatchStart& start, const StartOptions& options);

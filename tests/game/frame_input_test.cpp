@@ -210,3 +210,57 @@ TEST_F(FrameInputTest, ADroppedLevelKeepsTheGameBeforeItAndStartsANewRun) {
 }
 
 }  // namespace
+
+namespace {
+
+// What a dropped run handed on: the game kept before it and the run.
+struct DroppedRun {
+    std::vector<std::string> kept;
+    std::vector<bool> kept_dropped;
+    std::string text;
+    std::string title;
+};
+DroppedRun dropped_run;
+
+void keep_before_run(const RunRecorder& recorder, bool dropped) {
+    dropped_run.kept.push_back(recorder_text(recorder));
+    dropped_run.kept_dropped.push_back(dropped);
+}
+
+void watch_run_hook(const std::string& run_text, const std::string& title) {
+    dropped_run.text = run_text;
+    dropped_run.title = title;
+}
+
+// A run dropped onto the window is watched, not played as a level: the
+// game being played is over as if Esc had ended it (its run kept as the
+// last game), and the run goes to the watch with its title. The level and
+// the score stay as they were until the watch starts.
+TEST_F(FrameInputTest, ADroppedRunEndsTheGameAndGoesToTheWatch) {
+    start(walled_level());
+    RunRecorder recorder;
+    recorder_start(recorder, level_file_text(walled_level()));
+    dropped_run = DroppedRun{};
+    game->keep_run = keep_before_run;
+    game->watch_dropped_run = watch_run_hook;
+    for (int32_t k = 0; k < 3; ++k) {
+        next_frame();
+    }
+    score = 7;
+    const std::string run = run_file_text("1,2\n", "AQ", RunEnd{});
+    headless_drop_level(run, "friend.run");
+    EXPECT_FALSE(frame_loop_iteration(*game));
+    EXPECT_EQ(dropped_run.text, run);
+    EXPECT_EQ(dropped_run.title, "friend.run");
+    ASSERT_EQ(dropped_run.kept.size(), 1U);
+    EXPECT_FALSE(dropped_run.kept_dropped[0]);
+    RunFile kept;
+    RunPlace place{};
+    ASSERT_EQ(read_run_file(dropped_run.kept[0], kept, place), RUN_OK) << dropped_run.kept[0];
+    EXPECT_EQ(kept.letters, "AAA");
+    EXPECT_EQ(level_map.cells, walled_level().cells);
+    EXPECT_EQ(score, 7);
+    EXPECT_EQ(frame_input.recorder, nullptr);
+}
+
+}  // namespace

@@ -506,6 +506,52 @@ TEST_F(LintFilesTest, AFileOnItsOwnIsJudgedByItsContent) {
     EXPECT_NE(as_level.output.find("but a level holds 4800"), std::string::npos) << as_level.output;
 }
 
+// What holds no data file is said to be what it is, and how to use it
+// where there is a way; its numbers are not judged. The other files are.
+TEST_F(LintFilesTest, AFileThatHoldsNoDataFileSaysWhatItIs) {
+    using namespace std::string_literals;
+    const struct {
+        const char* name;
+        std::string bytes;
+        std::string says;  // after "carblast-check lint: PATH: "
+    } cases[] = {
+        {"friend.run", "carblast run 1\nlevel 0\n",
+         "a run, not a data file: watch it with carblast --watch PATH"},
+        {"run link.txt", "https://example.org/carblast.html#run=AAAA\n",
+         "a run link, not a data file: watch its run with carblast --watch \"PATH\""},
+        {"level-link.txt", "#level=AAAA",
+         "a level link, not a data file: carblast-check unlink --from PATH -o level.dat writes "
+         "its level file"},
+        {"lev1.dat", "\x89PNG\r\n\x1A\n\0\0\0\rIHDR"s,
+         "a PNG picture, which carblast does not read"},
+        {"zeros.dat", "1,2\0\0"s, "binary data (it holds NUL bytes), which carblast does not read"},
+    };
+    const std::string sprite = write_file("thing.dat", "1,1,2\n5,99\n");
+    for (const auto& c : cases) {
+        const std::string path = write_file(c.name, c.bytes);
+        std::string says = c.says;
+        if (const size_t at = says.find("PATH"); at != std::string::npos) {
+            says.replace(at, 4, path);
+        }
+        const LintRun run = run_lint("'" + path + "' '" + sprite + "'");
+        EXPECT_EQ(run.exit_code, 2) << c.name << ": " << run.output;
+        EXPECT_NE(run.output.find("carblast-check lint: " + path + ": " + says + "\n"),
+                  std::string::npos)
+            << c.name << ": " << run.output;
+        EXPECT_EQ(run.output.find(path + ":1:"), std::string::npos) << run.output;
+        EXPECT_NE(run.output.find("holds 99"), std::string::npos) << c.name << ": " << run.output;
+    }
+    // A data file saved as UTF-16 without a byte order mark is one error
+    // (with one, the mark's own finding says it).
+    const std::string utf16 = write_file("utf16.dat",
+                                         "1\0,\0"
+                                         "2\0\n\0"s);
+    const LintRun run = run_lint("'" + utf16 + "'");
+    EXPECT_EQ(run.exit_code, 1) << run.output;
+    EXPECT_EQ(run.output, utf16 + ":1:1: error: saved as UTF-16; save it as UTF-8 or ASCII\n" +
+                              "carblast-check lint: 1 error and 0 warnings\n");
+}
+
 TEST_F(LintFilesTest, VerboseSaysEveryFileChecked) {
     write_game_files();
     const LintRun run = run_lint("--verbose --data '" + folder_.string() + "'");

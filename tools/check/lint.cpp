@@ -10,9 +10,12 @@
 
 #include "check.h"
 #include "check_options.h"
+#include "data/content_kind.h"
 #include "data/data_paths.h"
 #include "data/number_list.h"
+#include "data/run_file.h"
 #include "lint_file.h"
+#include "platform/files.h"
 #include "program/messages.h"
 
 namespace {
@@ -24,7 +27,8 @@ constexpr const char* ABOUT =
 constexpr const char* MORE =
     "Errors change what the game reads; warnings are values that show other than\n"
     "meant, which a level maker may intend. Exit code 0 without errors, 1 with\n"
-    "one, 2 when a file cannot be read, 64 for wrong arguments.\n";
+    "one, 2 when a file cannot be read or holds no data file (a run, a link, a\n"
+    "picture: lint says what it holds), 64 for wrong arguments.\n";
 
 struct LintTarget {
     std::string path;
@@ -233,6 +237,72 @@ void report_target(const LintTarget& target, const LintResult& result, bool verb
     }
 }
 
+// The path as one word of a command to type: in double quotes when it holds
+// more than letters, digits and . _ - / (quotes that both a POSIX shell and
+// Windows' command line take for an ordinary name).
+std::string command_word(const std::string& path) {
+    for (const char c : path) {
+        const bool plain = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') ||
+                           (c >= '0' && c <= '9') || c == '.' || c == '_' || c == '-' || c == '/';
+        if (!plain) {
+            return "\"" + path + "\"";
+        }
+    }
+    return path;
+}
+
+// What a file holds, judged before its numbers are read.
+enum Holding : int32_t {
+    HOLDS_NUMBERS,       // judged by its numbers
+    HOLDS_UTF16,         // a data file saved as UTF-16 without a byte order mark: one error
+    HOLDS_NO_DATA_FILE,  // a run, a link, a picture...: said on stderr, exit code 2
+};
+
+// A run or a link, which the game takes elsewhere, or something carblast
+// does not read is no data file: says what it is and what to do with it. A
+// data file saved as UTF-16 is one error at its start (with a byte order
+// mark, the numbers' judgement names the mark itself). A file that cannot be
+// read, or is larger than any run, is left to the numbers' judgement, which
+// says why.
+Holding judge_holding(const std::string& path) {
+    std::string bytes;
+    std::string reason;
+    if (read_regular_file(path.c_str(), RUN_MAX_FILE_BYTES, bytes, reason) != FILE_READ_OK) {
+        return HOLDS_NUMBERS;
+    }
+    const Content content = judge_content(bytes);
+    const std::string word = command_word(path);
+    switch (content.kind) {
+        case CONTENT_LEVEL:
+            return HOLDS_NUMBERS;
+        case CONTENT_UTF16:
+            if (bytes.starts_with("\xFF\xFE") || bytes.starts_with("\xFE\xFF")) {
+                return HOLDS_NUMBERS;
+            }
+            std::printf("%s:1:1: error: %s\n", path.c_str(), content.sentence);
+            return HOLDS_UTF16;
+        case CONTENT_RUN:
+            say("carblast-check lint: %s: a run, not a data file: watch it with carblast "
+                "--watch %s",
+                path.c_str(), word.c_str());
+            return HOLDS_NO_DATA_FILE;
+        case CONTENT_RUN_LINK:
+            say("carblast-check lint: %s: a run link, not a data file: watch its run with "
+                "carblast --watch %s",
+                path.c_str(), word.c_str());
+            return HOLDS_NO_DATA_FILE;
+        case CONTENT_LEVEL_LINK:
+            say("carblast-check lint: %s: a level link, not a data file: carblast-check unlink "
+                "--from %s -o level.dat writes its level file",
+                path.c_str(), word.c_str());
+            return HOLDS_NO_DATA_FILE;
+        case CONTENT_FOREIGN:
+            break;
+    }
+    say("carblast-check lint: %s", content_refusal(path, content).c_str());
+    return HOLDS_NO_DATA_FILE;
+}
+
 }  // namespace
 
 int check_lint(int argc, char** argv) {
@@ -248,11 +318,17 @@ int check_lint(int argc, char** argv) {
         return CHECK_CANNOT_OPEN;
     }
 
-    bool unreadable = false;
+    bool unreadable = false;  // or no data file at all
     int32_t errors = 0;
     int32_t warnings = 0;
     std::vector<LintTarget> targets = lint_targets(options);
     for (LintTarget& target : targets) {
+        const Holding holding = judge_holding(target.path);
+        if (holding != HOLDS_NUMBERS) {
+            unreadable = unreadable || holding == HOLDS_NO_DATA_FILE;
+            errors += holding == HOLDS_UTF16 ? 1 : 0;
+            continue;
+        }
         const LintResult result =
             lint_path(target.path.c_str(), target.guessed, target.kind, target.role);
         if (!result.readable) {

@@ -30,6 +30,7 @@ struct Headless {
     HeadlessStats stats{0, 0, 0, 0, 0, 0, -1, -1, false};
     bool level_dropped = false;
     std::string dropped_level;
+    std::string dropped_title;
     int32_t outside_end_code = -1;  // headless_request_outside_end's; -1: none
 };
 
@@ -123,9 +124,10 @@ void headless_schedule(const HeadlessInput& input) {
     state().script.push_back(input);
 }
 
-void headless_drop_level(const std::string& bytes) {
+void headless_drop_level(const std::string& bytes, const std::string& title) {
     state().level_dropped = true;
     state().dropped_level = bytes;
+    state().dropped_title = title;
 }
 
 int64_t headless_now_ms() {
@@ -181,13 +183,14 @@ bool outside_end_requested(int32_t& code) {
     return true;
 }
 
-bool take_dropped_level(std::string& bytes) {
+bool take_dropped_level(std::string& bytes, std::string& title) {
     Headless& h = state();
     if (!h.level_dropped) {
         return false;
     }
     h.level_dropped = false;
     bytes = std::move(h.dropped_level);
+    title = std::move(h.dropped_title);
     keys_restart(h.keys, h.ring);
     return true;
 }

@@ -59,8 +59,9 @@ void headless_schedule(const HeadlessInput& input);
 
 // A level dropped onto the (imagined) window: take_dropped_level hands the
 // bytes to the game at its next call, clearing the keys and the queue as the
-// window backend does. headless_reset forgets a level not yet taken.
-void headless_drop_level(const std::string& bytes);
+// window backend does, with `title` as the drop reader's name for it.
+// headless_reset forgets a level not yet taken.
+void headless_drop_level(const std::string& bytes, const std::string& title = "");
 
 int64_t headless_now_ms();
 const HeadlessStats& headless_stats();

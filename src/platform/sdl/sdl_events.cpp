@@ -146,6 +146,7 @@ void handle_drop(Shared& s, Window& w, std::string_view dropped, bool is_file) {
     {
         const std::lock_guard<std::mutex> screen_guard(s.screen);
         s.dropped_level = std::move(bytes);
+        s.dropped_title = title;
         s.level_dropped = true;
     }
     // What was gathered for the old game goes with it; controller buttons

@@ -54,6 +54,7 @@ struct Shared {
     // it between two frame-loop iterations.
     bool level_dropped = false;
     std::string dropped_level;
+    std::string dropped_title;
 
     // The ring's own lock.
     std::mutex ring_lock;

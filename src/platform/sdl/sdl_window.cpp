@@ -259,15 +259,17 @@ void set_drop_reader(DropReader reader) {
     main_window().read_drop = reader;
 }
 
-bool take_dropped_level(std::string& bytes) {
+bool take_dropped_level(std::string& bytes, std::string& title) {
     Shared& s = shared();
-    return with_screen(s, [&s, &bytes] {
+    return with_screen(s, [&s, &bytes, &title] {
         if (!s.level_dropped) {
             return false;
         }
         s.level_dropped = false;
         bytes = std::move(s.dropped_level);
         s.dropped_level.clear();
+        title = std::move(s.dropped_title);
+        s.dropped_title.clear();
         // The ring's lock nests inside the screen lock, as at every refresh.
         const std::lock_guard<std::mutex> ring_guard(s.ring_lock);
         keys_restart(s.keys, s.ring);

@@ -36,7 +36,7 @@ bool outside_end_requested(int32_t& /*code*/) {
     return false;
 }
 
-bool take_dropped_level(std::string& /*bytes*/) {
+bool take_dropped_level(std::string& /*bytes*/, std::string& /*title*/) {
     return false;
 }
 

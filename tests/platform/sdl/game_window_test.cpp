@@ -498,6 +498,18 @@ TEST_F(LevelWindow, WhatCannotBeUsedEndsBeforeAnyWindowWithOneSentence) {
          std::string("carblast: ") + level_link_message(LINK_NOT_DEFLATE) + "\n"},
         {{"--data", "nowhere"}, 2, "carblast: --data nowhere: no such folder\n"},
         {{"--bogus"}, 64, "carblast: unknown option '--bogus'\n" + command_line_usage()},
+        // What is no level's text says what it is.
+        {{"shot.png"}, 2, "carblast: shot.png: a PNG picture, which carblast does not read\n"},
+        {{"utf16.dat"}, 2, "carblast: utf16.dat: saved as UTF-16; save it as UTF-8 or ASCII\n"},
+        // A run as the LEVEL is watched: a broken one is refused as --watch
+        // refuses it, and a watched run records nothing.
+        {{"broken.run"},
+         2,
+         std::string("carblast: broken.run:2:1: ") + run_status_message(RUN_BAD_LEVEL_LINE) + "\n"},
+        {{"--record", "x.run", "good.run"},
+         2,
+         "carblast: good.run is a run, which is watched and records nothing: --record x.run "
+         "does not go with it\n"},
         {{"--watch", "missing.run"},
          2,
          "carblast: missing.run: cannot read the run: no such file\n"},
@@ -551,7 +563,16 @@ TEST_F(LevelWindow, WhatCannotBeUsedEndsBeforeAnyWindowWithOneSentence) {
          "carblast: evil\\x1B]2;PWNED\\x07\\x1B[2J\\x0Afake.dat: no such file\n"},
     };
     std::ofstream(dir + "/bad.run") << "carblast level 1\n";
+    std::ofstream(dir + "/broken.run") << "carblast run 1\nlevels 3\n";
     std::ofstream(dir + "/mine.dat") << "1,2,3\n";
+    std::ofstream(dir + "/shot.png", std::ios::binary) << std::string("\x89PNG\r\n\x1A\n\0\0", 10);
+    std::ofstream(dir + "/utf16.dat", std::ios::binary) << std::string(
+        "\xFF\xFE"
+        "1\0,\0"
+        "2\0",
+        8);
+    std::ofstream(dir + "/good.run", std::ios::binary)
+        << std::ifstream(CARBLAST_SOURCE_DIR "/tools/screenshot.run", std::ios::binary).rdbuf();
     ASSERT_EQ(symlink("mine.dat", (dir + "/to_mine.dat").c_str()), 0);
     ASSERT_EQ(mkfifo((dir + "/fifo").c_str(), 0600), 0);
     for (const auto& c : cases) {
@@ -622,8 +643,17 @@ TEST_F(LevelWindow, ALevelFilePlaysAndDropsStartTheGameOver) {
     const std::string folder_sentence =
         dir + "/a_folder: a folder, not a file, so it holds no level";
     EXPECT_TRUE(wait_title("carblast \u2014 " + folder_sentence, "carblast - " + folder_sentence));
+    // A picture, as a file manager drops it: never an empty black level.
+    std::ofstream(dir + "/shot.png", std::ios::binary)
+        << std::ifstream(CARBLAST_SOURCE_DIR "/docs/screenshot.png", std::ios::binary).rdbuf();
+    ASSERT_TRUE(xh::xdnd_drop(session, window, "text/uri-list",
+                              xh::file_uri(dir + "/shot.png") + "\r\n", error))
+        << error;
+    const std::string png_sentence = dir + "/shot.png: a PNG picture, which carblast does not read";
+    EXPECT_TRUE(wait_title("carblast \u2014 " + png_sentence, "carblast - " + png_sentence));
     EXPECT_EQ(lines_with("carblast: This text holds no level link."), 1U) << xh::output_of(game);
     EXPECT_EQ(lines_with("carblast: " + folder_sentence), 1U) << xh::output_of(game);
+    EXPECT_EQ(lines_with("carblast: " + png_sentence), 1U) << xh::output_of(game);
     const std::optional<StatusLine> after = settled_status();
     ASSERT_TRUE(after);
     EXPECT_EQ(after->text, status->text);
@@ -978,5 +1008,92 @@ TEST_F(LevelWindow, AWatchedRunThatDoesNotReachItsEndSaysWhichField) {
     EXPECT_TRUE(wait_property("_NET_WM_NAME", restarted));
     ASSERT_NO_FATAL_FAILURE(quit_with_esc(game));
     EXPECT_EQ(lines_with("carblast: " + outcome), 1U) << xh::output_of(game);
+}
+
+namespace {
+
+// The shipped demo run's text, which ends as recorded after 198 frames.
+std::string demo_run() {
+    std::stringstream text;
+    text << std::ifstream(CARBLAST_SOURCE_DIR "/tools/screenshot.run", std::ios::binary).rdbuf();
+    return text.str();
+}
+
+}  // namespace
+
+// A run named where a level goes is watched as --watch watches it, never
+// played as a level's numbers: at x8 it ends as recorded.
+TEST_F(LevelWindow, ARunAsTheLevelIsWatched) {
+    std::ofstream(dir + "/friend.run", std::ios::binary) << demo_run();
+    std::string link;
+    ASSERT_TRUE(link_encode(demo_run(), link));
+    const struct {
+        std::string level;
+        std::string name;
+    } cases[] = {
+        {"friend.run", "friend.run"},
+        {"https://example.org/carblast.html#run=" + link, "a run link"},
+    };
+    for (const auto& c : cases) {
+        xh::Child watcher;
+        ASSERT_NO_FATAL_FAILURE(open_window(watcher, {CARBLAST_GAME, c.level}, dir));
+        ASSERT_TRUE(xh::tap(session, "5"));
+        EXPECT_TRUE(wait_title("carblast \u2014 watching " + c.name +
+                                   " \u2014 frame 198 of 198 \u2014 the run ended as recorded "
+                                   "\u2014 Esc quits",
+                               "carblast - watching " + c.name +
+                                   " - frame 198 of 198 - the run ended as recorded - Esc quits"))
+            << xh::output_of(watcher);
+        ASSERT_NO_FATAL_FAILURE(quit_with_esc(watcher));
+    }
+}
+
+// A run file dropped onto a game being played ends that game, which is
+// kept as the last run, and is watched; a run link dropped while watching
+// takes its place. Real XDND drops.
+TEST_F(LevelWindow, ADroppedRunIsWatchedAndTheGameBeforeItKept) {
+    const LevelMap friend_level = test_level(0);
+    std::ofstream(dir + "/friend.dat") << level_file_text(friend_level);
+    std::ofstream(dir + "/friend.run", std::ios::binary) << demo_run();
+    start_game(false, {"friend.dat"});
+    EXPECT_EQ(wait_level(friend_level), "") << xh::output_of(game);
+
+    std::string error;
+    ASSERT_TRUE(xh::xdnd_drop(session, window, "text/uri-list",
+                              xh::file_uri(dir + "/friend.run") + "\r\n", error))
+        << error;
+    const auto watching = [](const std::string& name) {
+        return [name](const std::string& title) {
+            return title.find("= \"carblast \u2014 watching " + name + " \u2014 frame ") !=
+                   std::string::npos;
+        };
+    };
+    std::string title;
+    EXPECT_TRUE(xh::wait_property(session, window, "_NET_WM_NAME", watching("friend.run"),
+                                  TITLE_TIMEOUT_MS, &title))
+        << title << xh::output_of(game);
+    // The game before the drop is the player's last run, on its level.
+    std::stringstream kept;
+    kept << std::ifstream(session.state_home + "/carblast/last.run", std::ios::binary).rdbuf();
+    RunFile last;
+    RunPlace place{};
+    ASSERT_EQ(read_run_file(kept.str(), last, place), RUN_OK) << kept.str();
+    EXPECT_EQ(last.level, level_file_text(friend_level));
+
+    std::string link;
+    ASSERT_TRUE(link_encode(demo_run(), link));
+    ASSERT_TRUE(xh::xdnd_drop(session, window, "text/plain",
+                              "https://example.org/carblast.html#run=" + link + "\n", error))
+        << error;
+    EXPECT_TRUE(xh::wait_property(session, window, "_NET_WM_NAME", watching("a run link"),
+                                  TITLE_TIMEOUT_MS, &title))
+        << title << xh::output_of(game);
+    ASSERT_TRUE(xh::tap(session, "5"));
+    EXPECT_TRUE(
+        wait_title("carblast \u2014 watching a run link \u2014 frame 198 of 198 \u2014 "
+                   "the run ended as recorded \u2014 Esc quits",
+                   "carblast - watching a run link - frame 198 of 198 - the run ended as "
+                   "recorded - Esc quits"));
+    ASSERT_NO_FATAL_FAILURE(quit_with_esc(game));
 }
 #endif

@@ -186,14 +186,18 @@ class Installer : public ::testing::Test {
     bool set_up = false;
 };
 
-// A reinstall while the installed game runs replaces nothing and says so
-// with its exit code (the game's files cannot be replaced while it runs);
-// once the game has ended, the same reinstall puts the new files in place.
+// A reinstall or an uninstall while the installed game runs changes
+// nothing and says so with its exit code (the game's files cannot be
+// replaced while it runs); once the game has ended, the same reinstall puts
+// the new files in place.
 TEST_F(Installer, ReinstallWhileTheGameRunsStopsThenReplacesOnceItEnds) {
     const std::string programs = unzip();
-    const Ran first = install({"/S"});
+    // (A folder without spaces: the uninstaller's _?= below must stand
+    // unquoted on its command line, which Wine quotes when it has spaces.
+    // The reinstalls go to the same folder, found in the registry.)
+    const Ran first = install({"/S", "/D=" + OTHER_FOLDER});
     ASSERT_EQ(first.exit_code, 0) << first.output;
-    const std::string installed = unix_path(DEFAULT_FOLDER);
+    const std::string installed = unix_path(OTHER_FOLDER);
     // The installed copy made to differ from the new one, as an older
     // version would (bytes after the end of a program or DLL change
     // nothing in how it runs).
@@ -206,7 +210,15 @@ TEST_F(Installer, ReinstallWhileTheGameRunsStopsThenReplacesOnceItEnds) {
     const Window window = xh::find_window(session, "carblast", WINE_TIMEOUT_MS, &game);
     ASSERT_NE(window, 0U) << xh::output_of(game);
     const Ran during = install({"/S"});
-    EXPECT_NE(during.exit_code, 0) << "reported success while the game ran";
+    EXPECT_EQ(during.exit_code, 2) << "reported success while the game ran";
+    // The uninstaller, too, removes nothing meanwhile and keeps its entry.
+    // (In place, _?=, it is waited for and its exit code tells; the usual
+    // way it goes on from a copy of itself and its exit code is 0 at once.)
+    const Ran removing = run({WINE_RUN, installed + "/uninstall.exe", "/S", "_?=" + OTHER_FOLDER});
+    EXPECT_EQ(removing.exit_code, 2) << "reported success while the game ran";
+    EXPECT_TRUE(fs::is_regular_file(installed + "/carblast.exe"));
+    EXPECT_TRUE(fs::is_regular_file(installed + "/dat/font.dat"));
+    EXPECT_EQ(reg_value(UNINSTALL_KEY, "InstallLocation"), OTHER_FOLDER);
     for (const std::string& file : marked) {
         EXPECT_TRUE(read_file(installed + "/" + file) != read_file(programs + "/" + file))
             << file << " replaced: a reinstall that stops installs nothing";
@@ -221,7 +233,8 @@ TEST_F(Installer, ReinstallWhileTheGameRunsStopsThenReplacesOnceItEnds) {
         EXPECT_TRUE(read_file(installed + "/" + file) == read_file(programs + "/" + file))
             << file << " is not the new one";
     }
-    uninstall(DEFAULT_FOLDER);
+    EXPECT_FALSE(fs::exists(unix_path(DEFAULT_FOLDER)));
+    uninstall(OTHER_FOLDER);
 }
 
 // Installing into another folder removes the first install (keeping what
@@ -354,6 +367,53 @@ TEST_F(Installer, AnotherProgramsHoldOnRunFilesIsLeftAlone) {
         EXPECT_FALSE(reg_value(PROGID_KEY, ""));
         run({WINE_RUN, "reg", "delete", RUN_KEY, "/f"});
     }
+}
+
+// Installed by hand, as a player does: Return through the folder and the
+// components (the desktop shortcut ticked by default there) to the last
+// page, whose "Run carblast", ticked, starts the installed game on Finish.
+// The pages are told apart by a point of each: the folder page's grey
+// below the folder box, the components' white list, the last page's blue
+// picture at the left.
+TEST_F(Installer, ByHandTheLastPageRunsTheGame) {
+    xh::Child setup;
+    ASSERT_TRUE(xh::spawn(session, setup, {WINE_RUN, build + "/" + SETUP}, dir));
+    const Window window =
+        xh::find_window(session, "carblast " CARBLAST_VERSION " Setup", WINE_TIMEOUT_MS, &setup);
+    ASSERT_NE(window, 0U) << xh::output_of(setup);
+    ASSERT_TRUE(xh::focus(session, window));
+    const auto grey = [](xh::Rgb c) { return c.r == c.g && c.g == c.b && c.r > 230 && c.r < 250; };
+    const auto white = [](xh::Rgb c) { return c == xh::Rgb{255, 255, 255}; };
+    const auto blue = [](xh::Rgb c) { return c.r < 40 && c.g < 40 && c.b > 80; };
+    const auto wait_page = [&](const char* page, int32_t x, int32_t y, auto wanted) {
+        const Clock::time_point deadline = Clock::now() + std::chrono::seconds(60);
+        while (Clock::now() < deadline && xh::running(setup)) {
+            const xh::Image image = xh::screenshot(session, window);
+            if (image.width > x && image.height > y && wanted(image.at(x, y))) {
+                return true;
+            }
+        }
+        ADD_FAILURE() << "no " << page << " page";
+        return false;
+    };
+    ASSERT_TRUE(wait_page("folder", 450, 260, grey));
+    ASSERT_TRUE(xh::tap(session, "Return"));
+    ASSERT_TRUE(wait_page("components", 450, 260, white));
+    ASSERT_TRUE(xh::tap(session, "Return"));
+    ASSERT_TRUE(wait_page("last", 20, 200, blue));
+    ASSERT_TRUE(xh::tap(session, "Return"));
+    ASSERT_TRUE(xh::wait_exit(setup, WINE_TIMEOUT_MS));
+    EXPECT_TRUE(WIFEXITED(setup.status) && WEXITSTATUS(setup.status) == 0) << setup.status;
+
+    // The game's own title, not the installer's.
+    const Window game_window = xh::find_window(session, "carblast \xe2\x80\x94", WINE_TIMEOUT_MS);
+    EXPECT_NE(game_window, 0U) << "Finish with Run carblast ticked started no game";
+    if (game_window != 0) {
+        quit(game_window);
+    }
+    EXPECT_TRUE(fs::is_regular_file(desktop_shortcut()));
+    uninstall(DEFAULT_FOLDER);
+    EXPECT_FALSE(fs::exists(desktop_shortcut()));
 }
 
 }  // namespace

@@ -85,6 +85,8 @@ class Installer : public ::testing::Test {
             std::error_code ignored;
             fs::remove_all(unix_path(DEFAULT_FOLDER), ignored);
             fs::remove_all(unix_path(OTHER_FOLDER), ignored);
+            // (Its parent, C:\Games, only when empty: fs::remove fails otherwise.)
+            fs::remove(fs::path(unix_path(OTHER_FOLDER)).parent_path(), ignored);
             fs::remove(start_menu_shortcut(), ignored);
             fs::remove(desktop_shortcut(), ignored);
         }

@@ -37,6 +37,7 @@ set(CARBLAST_TEST_LABELS
     carblast_sdl_display_lost_tests xvfb,threads
     carblast_sdl_install_tests xvfb,install
     carblast_wine_tests wine
+    carblast_wine_installer_tests wine
     appstream_metainfo_validates install
     manual_page_* install)
 

@@ -1,12 +1,13 @@
 // Levels arriving in the open workshop: a level link pasted anywhere but a
 // text field, one put into the address bar (hashchange), a file dropped on
 // the page. Each opens as a new level through the page's openLink(payload,
-// how) or openFile(file); ready() is false until the checker runs.
+// how) or openFile(file); a pasted run link goes to watchLink(payload);
+// ready() is false until the checker runs.
 import * as LevelLink from './level-link.mjs';
 
 const $ = (id) => document.getElementById(id);
 
-export function setUpArrivals({ ready, openLink, openFile }) {
+export function setUpArrivals({ ready, openLink, openFile, watchLink }) {
   // A link pasted anywhere but a text field opens; so does one put into the
   // address bar while the workshop is open.
   document.addEventListener('paste', (event) => {
@@ -17,6 +18,9 @@ export function setUpArrivals({ ready, openLink, openFile }) {
     if (/(^|#)level=/.test(text.trim())) {
       event.preventDefault();
       openLink(LevelLink.payloadOf(text), 'Opened the pasted level link');
+    } else if (/(^|#)run=/.test(text.trim())) {
+      event.preventDefault();
+      watchLink(LevelLink.payloadOf(text, LevelLink.RUN_KEY));
     }
   });
   window.addEventListener('hashchange', () => {

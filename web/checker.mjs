@@ -47,6 +47,15 @@ export async function startChecker() {
     return { errors, warnings, findings };
   }
 
+  // What bytes hold, as the game judges a file given as its level: kind
+  // 'level', 'level-link', 'run', 'run-link' or 'refused', and for the last
+  // the clause that says what they are.
+  function judge(bytes) {
+    const text = withBytes(bytes, (at, size) => check.UTF8ToString(call('check_judge_content', at, size)));
+    const [kind, sentence = ''] = text.split('\t');
+    return { kind, sentence };
+  }
+
   // The level file the game's own writer makes of a grid.
   function levelText(grid) {
     const at = check._malloc(grid.length * 4);
@@ -64,7 +73,7 @@ export async function startChecker() {
   }
 
   return {
-    W, H, palette, readLevel, lint, levelText, shippedLevel,
+    W, H, palette, readLevel, judge, lint, levelText, shippedLevel,
     layout: { carX, carY, carSize, scoreX, scoreY, scoreDigits, glyph, statusCells },
   };
 }

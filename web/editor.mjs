@@ -7,6 +7,7 @@ import { startChecker } from './checker.mjs';
 import { doc } from './doc.mjs';
 import { setUpCollection } from './editor-collection.mjs';
 import { download } from './download.mjs';
+import { element } from './element.mjs';
 import { createDrawing } from './drawing.mjs';
 import { markFromEditor } from './game-level.mjs';
 import { setUpGridInput } from './grid-input.mjs';
@@ -217,13 +218,41 @@ async function play() {
 
 // ---- files ----------------------------------------------------------------
 
+// A run arriving where a level goes: the grid stays as it was, and the
+// message links to the game page, which watches it. `payload` is the run
+// link's, or null to make one of the run file's `bytes`.
+async function offerWatch(what, payload, bytes) {
+  try {
+    const link = LevelLink.gameLink(location.href, payload ?? await LevelLink.encode(bytes, 'run'), LevelLink.RUN_KEY);
+    say(`${what} is a run, not a level: your level is shown as it was. The game page watches it:`);
+    $('message').append(' ', element('a', 'Watch the run', { href: link }));
+  } catch (error) {
+    say(`${what} is a run, not a level: your level is shown as it was. ${error.message}`, true);
+  }
+}
+
+// A file opened or dropped: judged as the game judges a file given as its
+// level. A level opens; a level link in it opens its level; a run is offered
+// to the watch page; anything else is refused, the grid left as it was.
 async function openFile(file) {
+  const name = `“${file.name}”`;
   if (file.size > LevelLink.MAX_BYTES) {
-    say(`“${file.name}” is larger than 1 MiB, far more than any level, so it is not opened.`, true);
+    say(`${name} is larger than 1 MiB, far more than any level, so it is not opened.`, true);
     return;
   }
-  const where = openNew(new Uint8Array(await file.arrayBuffer()), 'your level before a file opened');
-  say(`Opened “${file.name}”: the grid shows what the game reads from it.${where}`);
+  const bytes = new Uint8Array(await file.arrayBuffer());
+  const { kind, sentence } = checker.judge(bytes);
+  const text = () => new TextDecoder().decode(bytes);
+  if (kind === 'refused') {
+    say(`${name}: ${sentence}. Your level is shown as it was.`, true);
+  } else if (kind === 'run' || kind === 'run-link') {
+    await offerWatch(name, kind === 'run' ? null : LevelLink.payloadOf(text(), LevelLink.RUN_KEY), bytes);
+  } else if (kind === 'level-link') {
+    await openLink(LevelLink.payloadOf(text()), `Opened the level link in ${name}`);
+  } else {
+    const where = openNew(bytes, 'your level before a file opened');
+    say(`Opened ${name}: the grid shows what the game reads from it.${where}`);
+  }
 }
 
 function save() {
@@ -310,7 +339,12 @@ async function start() {
 
 setUpControls();
 setUpShortcuts({ undoOrRedo, chooseTool });
-setUpArrivals({ ready: () => checker !== null, openLink, openFile });
+setUpArrivals({
+  ready: () => checker !== null,
+  openLink,
+  openFile,
+  watchLink: (payload) => offerWatch('The pasted link', payload, null),
+});
 const collection = setUpCollection({ ready: () => checker !== null, openNew, say });
 if ('serviceWorker' in navigator && window.isSecureContext) {
   navigator.serviceWorker.register('sw.js').catch((error) => console.warn('carblast: no offline copy:', error));

@@ -14,26 +14,6 @@ namespace {
 constexpr std::string_view ALPHABET =
     "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789-_";
 
-// The value of one base64url character, or 64 for any other byte.
-uint32_t sextet(char c) {
-    if (c >= 'A' && c <= 'Z') {
-        return static_cast<uint32_t>(c - 'A');
-    }
-    if (c >= 'a' && c <= 'z') {
-        return static_cast<uint32_t>(c - 'a' + 26);
-    }
-    if (c >= '0' && c <= '9') {
-        return static_cast<uint32_t>(c - '0' + 52);
-    }
-    if (c == '-') {
-        return 62;
-    }
-    if (c == '_') {
-        return 63;
-    }
-    return 64;
-}
-
 std::string base64url(std::string_view bytes) {
     std::string out;
     out.reserve((bytes.size() * 4 + 2) / 3);
@@ -70,7 +50,7 @@ bool unbase64url(std::string_view text, std::string& out) {
     uint32_t acc = 0;
     int32_t bits = 0;
     for (const char c : text) {
-        const uint32_t v = sextet(c);
+        const uint32_t v = base64url_value(c);
         if (v == 64) {
             return false;
         }
@@ -113,43 +93,6 @@ bool link_encode(std::string_view bytes, std::string& payload) {
     packed.resize(produced);
     payload = base64url(packed);
     return true;
-}
-
-bool holds_link_key(std::string_view text, std::string_view key) {
-    return text.find(key) != std::string_view::npos ||
-           (!key.empty() && text.substr(0, key.size() - 1) == key.substr(1));
-}
-
-bool is_base64url(std::string_view text) {
-    if (text.empty()) {
-        return false;
-    }
-    for (const char c : text) {
-        if (sextet(c) >= 64) {
-            return false;
-        }
-    }
-    return true;
-}
-
-std::string_view level_link_payload(std::string_view link) {
-    return link_payload(link, LEVEL_LINK_KEY);
-}
-
-std::string_view link_payload(std::string_view link, std::string_view key) {
-    const size_t at = link.find(key);
-    if (at != std::string_view::npos) {
-        link.remove_prefix(at + key.size());
-    } else if (link.substr(0, key.size() - 1) == key.substr(1)) {
-        link.remove_prefix(key.size() - 1);  // "level=..." without the '#'
-    }
-    constexpr std::string_view BLANKS = " \t\r\n";
-    const size_t first = link.find_first_not_of(BLANKS);
-    if (first == std::string_view::npos) {
-        return {};
-    }
-    const size_t last = link.find_last_not_of(BLANKS);
-    return link.substr(first, last - first + 1);
 }
 
 LinkStatus link_decode(std::string_view payload, std::string& bytes) {

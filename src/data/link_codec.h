@@ -5,6 +5,10 @@
 // limit and its refusals; only the key and the sentences differ. The game
 // page and the workshop read the same links in the browser (level-link.mjs);
 // carblast-check link and unlink and carblast-replay make and read them here.
+//
+// The codec needs zlib and is built where links are made and read
+// (link_codec.cpp); the text side, keys, payloads and the alphabet, builds
+// everywhere, the browser too (link_text.cpp).
 #pragma once
 
 #include <cstddef>
@@ -51,6 +55,8 @@ bool holds_link_key(std::string_view text, std::string_view key);
 // True when text is one or more base64url characters (A-Z a-z 0-9 - _) and
 // nothing else: what a bare payload looks like.
 bool is_base64url(std::string_view text);
+// The value of one base64url character, or 64 for any other byte.
+uint32_t base64url_value(char c);
 
 // Decodes a payload into the level file's bytes. Inflation is streamed and
 // stops as soon as the output would pass LINK_MAX_BYTES, so memory

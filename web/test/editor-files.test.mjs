@@ -7,10 +7,12 @@ import { execFileSync } from 'node:child_process';
 import { readFile, writeFile } from 'node:fs/promises';
 import path from 'node:path';
 import { test } from 'node:test';
+import { deflateRawSync } from 'node:zlib';
 
-import { CHECK, findingTexts, levelText, linkOf, sessionOfFile } from './editing.mjs';
+import { CHECK, base64url, findingTexts, levelText, linkOf, sessionOfFile } from './editing.mjs';
 import { openWorkshop, workshopCells } from './pages.mjs';
 import { MAP_W as W, untilShown } from './play.mjs';
+import { ROOT } from './vectors.mjs';
 
 const session = sessionOfFile();
 
@@ -74,5 +76,46 @@ test('HTML in a level file or a link shows as text', async () => {
   await openWorkshop(page, base, new URL(linkOf(base, level)).hash);
   assert.match((await findingTexts(page)).join('\n'), /'<img'/);
   assert.equal(await page.locator('img, svg').count(), 0);
+  assert.deepEqual(problems, []);
+});
+
+// What holds no level is refused and the grid stays; a run (its file or a
+// file holding its link) is offered to the game page, whose link watches it
+// to the end; a file holding a level link opens that level.
+test('Open judges a file as the game does: refusals, runs to watch, level links', async () => {
+  const { page, base, shipped, problems } = session;
+  const run = await readFile(path.join(ROOT, 'tools', 'screenshot.run'));
+  const runLink = `${base}carblast.html#run=${base64url(deflateRawSync(run))}\n`;
+  const level = levelText(shipped).replace(/^\d+,/, '9,');
+  const cases = [
+    { name: 'shot.png', bytes: Buffer.concat([Buffer.from([0x89]), Buffer.from('PNG\r\n\x1a\n\0\0\0\rIHDR')]),
+      says: /^“shot\.png”: a PNG picture.*\. Your level is shown as it was\.$/ },
+    { name: 'u16.dat', bytes: Buffer.concat([Buffer.from([0xff, 0xfe]), Buffer.from('1,1,1\n', 'utf16le')]),
+      says: /^“u16\.dat”: saved as UTF-16; save it as UTF-8 or ASCII\. Your level is shown as it was\.$/ },
+    { name: 'friend.run', bytes: run, says: /^“friend\.run” is a run, not a level: your level is shown as it was\./,
+      watch: true },
+    { name: 'link.txt', bytes: Buffer.from(runLink), says: /^“link\.txt” is a run, not a level/, watch: true },
+    { name: 'level link.txt', bytes: Buffer.from(linkOf(base, level)), says: /^Opened the level link in “level link\.txt”/,
+      opens: true },
+  ];
+  for (const c of cases) {
+    await openWorkshop(page, base);
+    const before = await workshopCells(page);
+    await page.setInputFiles('#file', { name: c.name, mimeType: 'application/octet-stream', buffer: c.bytes });
+    await page.waitForFunction((name) => document.getElementById('message').textContent.includes(name), c.name);
+    assert.match(await page.locator('#message').textContent(), c.says, c.name);
+    const after = await workshopCells(page);
+    if (c.opens) {
+      assert.equal(after[0], 9, `${c.name}: the link's level is on the grid`);
+    } else {
+      assert.deepEqual(after, before, `${c.name}: the grid is as it was`);
+    }
+    if (c.watch) {
+      await Promise.all([page.waitForURL(/carblast\.html#run=/), page.click('#message a')]);
+      await page.waitForFunction(() => document.getElementById('watch-end')?.dataset.ended, null,
+        { polling: 50, timeout: 60_000 });
+      assert.equal(await page.textContent('#watch-end'), 'The run ended as recorded.', c.name);
+    }
+  }
   assert.deepEqual(problems, []);
 });

@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <string>
 
+#include "data/content_kind.h"
 #include "data/digit_font.h"
 #include "data/level_map.h"
 #include "data/number_list.h"
@@ -131,6 +132,31 @@ EMSCRIPTEN_KEEPALIVE const char* check_lint_level(const unsigned char* data, int
                   std::to_string(finding.cell) + "\t" + finding.message + "\n";
     }
     return report.c_str();
+}
+
+// What size bytes at data hold, judged as the game judges a file given as
+// its level: "level", "level-link", "run", "run-link", or "refused", a tab
+// and the clause that says what they are ("a PNG picture, which carblast
+// does not read").
+EMSCRIPTEN_KEEPALIVE const char* check_judge_content(const unsigned char* data, int32_t size) {
+    static std::string verdict;
+    const Content content = judge_content(
+        std::string_view(reinterpret_cast<const char*>(data), static_cast<size_t>(size)));
+    switch (content.kind) {
+        case CONTENT_LEVEL:
+            return "level";
+        case CONTENT_LEVEL_LINK:
+            return "level-link";
+        case CONTENT_RUN:
+            return "run";
+        case CONTENT_RUN_LINK:
+            return "run-link";
+        case CONTENT_UTF16:
+        case CONTENT_FOREIGN:
+            break;
+    }
+    verdict = std::string("refused\t") + content.sentence;
+    return verdict.c_str();
 }
 
 }  // extern "C"

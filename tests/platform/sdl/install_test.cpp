@@ -138,11 +138,14 @@ class Installed : public xh::XTest {
     // `level` the command names a level file in that directory, which the
     // game plays instead (the data's font and sprites still come along);
     // with `collection` it names a level of the installed collection.
+    // `options` come first on the command line.
     void play_until_esc(const std::string& prefix, const std::string& command, bool level = false,
-                        const std::string& collection = "") {
+                        const std::string& collection = "",
+                        const std::vector<std::string>& options = {}) {
         const std::string data = prefix + "/share/carblast/";
         load_level_map((data + "dat/map/lev1.dat").c_str());
         std::vector<std::string> argv{command};
+        argv.insert(argv.end(), options.begin(), options.end());
         int32_t x = 0;
         int32_t y = 2;
         if (level) {
@@ -184,6 +187,38 @@ class Installed : public xh::XTest {
         EXPECT_TRUE(xh::wait_window_gone(session, window, 1000));
     }
 
+    // Runs an installed tool in `dir`, without a display; its exit code and
+    // what it wrote (standard output and error).
+    int tool(const std::vector<std::string>& argv, std::string& out) {
+        std::vector<std::string> command{"/usr/bin/env", "-C", dir, "DISPLAY="};
+        command.insert(command.end(), argv.begin(), argv.end());
+        int code = -1;
+        EXPECT_TRUE(xh::run(session, command, out, code, 60'000)) << argv[0];
+        return code;
+    }
+
+    // The installed tools read the installed data from a folder without
+    // one, as the game does: the replay tool draws `run` as with --data
+    // naming that data, and says nothing (a missing font or sprite file
+    // would be said); lint finds nothing in the installed files.
+    void expect_tools_find_data(const std::string& prefix, const std::string& run,
+                                const std::string& picture_option, const std::string& picture) {
+        const std::string data = prefix + "/share/carblast";
+        const std::string replay = prefix + "/bin/carblast-replay";
+        std::string out;
+        EXPECT_EQ(tool({replay, "--run", run, picture_option, picture}, out), 0) << out;
+        EXPECT_EQ(out.find("carblast-replay:"), std::string::npos) << out;
+        EXPECT_EQ(
+            tool({replay, "--data", data, "--run", run, picture_option, "given-" + picture}, out),
+            0)
+            << out;
+        const std::string found = read_file(dir + "/" + picture);
+        EXPECT_FALSE(found.empty()) << picture;
+        EXPECT_TRUE(found == read_file(dir + "/given-" + picture)) << picture;
+        EXPECT_EQ(tool({prefix + "/bin/carblast-check", "lint"}, out), 0) << out;
+        EXPECT_EQ(out, "");
+    }
+
     xh::Child game;
 };
 
@@ -203,6 +238,9 @@ TEST_F(Installed, CmakeInstallIntoAPrefixPlaysFromItsCommand) {
     play_until_esc(prefix, prefix + "/bin/carblast", true);
     // A level of the collection by its short name, from that folder too.
     play_until_esc(prefix, prefix + "/bin/carblast", false, "maze");
+    // The manual page's example, as written: a game recorded, then drawn.
+    play_until_esc(prefix, prefix + "/bin/carblast", false, "", {"--record", "game.run"});
+    expect_tools_find_data(prefix, "game.run", "--gif", "game.gif");
 }
 
 TEST_F(Installed, DebianPackageHoldsTheGameAndPlays) {
@@ -229,6 +267,8 @@ TEST_F(Installed, DebianPackageHoldsTheGameAndPlays) {
     expect_layout(root + "/usr", "games", "/usr/games/carblast");
     expect_answers(root + "/usr", "games");
     play_until_esc(root + "/usr", root + "/usr/games/carblast");
+    expect_tools_find_data(root + "/usr", root + "/usr/share/carblast/levels/maze.run", "--png",
+                           "maze.png");
 }
 
 }  // namespace

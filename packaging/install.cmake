@@ -51,6 +51,8 @@ function(carblast_install)
     set(CARBLAST_DATA_DIR \"${data_dir}\")
     set(CARBLAST_APPLICATIONS_DIR \"${CMAKE_INSTALL_DATADIR}/applications\")
     set(CARBLAST_APP_ID ${CARBLAST_APP_ID})
+    set(CARBLAST_WINDOW_CLASS ${CARBLAST_WINDOW_CLASS})
+    set(CARBLAST_RUN_MIME_TYPE ${CARBLAST_RUN_MIME_TYPE})
     set(CARBLAST_SOURCE \"${here}\")
     set(CARBLAST_OUT \"${out}\")
     set(PROJECT_VERSION \"${PROJECT_VERSION}\")
@@ -98,6 +100,9 @@ function(carblast_install)
   install(FILES ${here}/lintian-overrides DESTINATION ${CMAKE_INSTALL_DATADIR}/lintian/overrides
           RENAME carblast)
   install(FILES ${out}/${CARBLAST_APP_ID}.metainfo.xml DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
+  # The run files' type, for file managers' "Open with".
+  configure_file(${here}/carblast-mime.xml.in ${out}/mime/carblast.xml @ONLY)
+  install(FILES ${out}/mime/carblast.xml DESTINATION ${CMAKE_INSTALL_DATADIR}/mime/packages)
 
   # Manual pages and the changelog are installed compressed, as Debian
   # wants them: the strongest compression, no timestamp.

@@ -95,6 +95,19 @@ class Installed : public xh::XTest {
         // A file manager's "Open with" passes the file.
         EXPECT_NE(entry.find("Exec=\"" + command_in_entry + "\" %f\n"), std::string::npos) << entry;
         EXPECT_NE(entry.find("Icon=carblast\n"), std::string::npos) << entry;
+        // Docks match the game's window to the entry by its class, which
+        // play_until_esc checks; file managers open runs with it.
+        EXPECT_NE(entry.find("StartupWMClass=" CARBLAST_WINDOW_CLASS "\n"), std::string::npos)
+            << entry;
+        EXPECT_NE(entry.find("MimeType=" CARBLAST_RUN_MIME_TYPE ";\n"), std::string::npos) << entry;
+        // The type, known by a run's name and by its first bytes.
+        const std::string mime = read_file(prefix + "/share/mime/packages/carblast.xml");
+        for (const std::string& part :
+             {std::string("<mime-type type=\"" CARBLAST_RUN_MIME_TYPE "\">"),
+              std::string("<glob pattern=\"*.run\"/>"),
+              std::string("<match type=\"string\" value=\"carblast run 1\" offset=\"0\"/>")}) {
+            EXPECT_NE(mime.find(part), std::string::npos) << part << "\n" << mime;
+        }
         std::string out;
         int code = -1;
         EXPECT_TRUE(xh::run(session, {"/usr/bin/desktop-file-validate", prefix + "/" + entry_file},
@@ -183,6 +196,8 @@ class Installed : public xh::XTest {
                 image.width == 640 && image.at(x * 8 + 4, y * 8 + 4) == (xh::Rgb{c.r, c.g, c.b});
         }
         EXPECT_TRUE(level_shown) << "the level did not show";
+        EXPECT_EQ(xh::property(session, window, "WM_CLASS"),
+                  "WM_CLASS(STRING) = \"carblast\", \"" CARBLAST_WINDOW_CLASS "\"\n");
         ASSERT_NO_FATAL_FAILURE(quit_with_esc(game));
         EXPECT_TRUE(xh::wait_window_gone(session, window, 1000));
     }

@@ -96,9 +96,9 @@ std::string absolute_path(const std::string& path) {
 
 // The game reads a data file that is no regular file, or the part of one
 // past the size limit, as zeros and says nothing; the tool says so, since
-// the run then shows something other than the files seem to hold. When
-// pictures are drawn (`drawn`), a font or sprite file that cannot be read
-// at all is said too: the pictures lack what it draws. Files are named as
+// the run then shows something other than the files seem to hold.
+// Departure: when pictures are drawn (`drawn`), a font or sprite file that
+// cannot be read at all is said too: the pictures lack what it draws. Files are named as
 // below `folder` (the data folder, entered already), or as "dat/..." when
 // it is "".
 void warn_about_data_files(const std::string& folder, bool drawn) {

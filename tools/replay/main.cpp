@@ -114,7 +114,13 @@ void warn_about_data_files(const std::string& folder, bool drawn) {
     for (const DataFile& data : files) {
         std::string path = data.path;
         std::replace(path.begin(), path.end(), '\\', '/');
-        const std::string shown = folder.empty() ? path : folder + "/" + path;
+        // A found folder is the system's own path, and so is the name below it.
+        std::string shown = path;
+        if (!folder.empty()) {
+            std::replace(shown.begin(), shown.end(), '/', PATH_SEPARATOR);
+            shown.insert(0, 1, PATH_SEPARATOR);
+            shown.insert(0, folder);
+        }
         FileOpenFailure failure;
         std::FILE* file = open_regular_file(path.c_str(), failure);
         if (failure.status == FILE_READ_NOT_REGULAR) {

@@ -8,7 +8,8 @@ SHELL := /bin/bash
 JOBS ?= $(shell nproc)
 
 .PHONY: play test test-deps test-dev test-asan test-tsan test-web test-packager test-windows \
-        web web-deps serve build bench fuzz format clean lint screenshot install idle-cpu package \
+        web web-deps serve build bench fuzz format clean lint screenshot install uninstall idle-cpu \
+        package \
         windows deps-play deps-package deps-test deps-web deps-windows \
         configure-dev configure-asan configure-tsan configure-web
 
@@ -125,13 +126,26 @@ screenshot: deps-test
 	    --png docs/screenshot.png --gif docs/screenshot.gif
 
 # The game, its tools, its data, the carblast command, a desktop entry,
-# icons, manual pages and the AppStream file below PREFIX
-# (make install PREFIX=$$HOME/.local).
+# the run files' MIME type, icons, manual pages and the AppStream file below
+# PREFIX (make install PREFIX=$$HOME/.local). The folders it is about to make
+# are recorded first, for make uninstall; the desktop's MIME and desktop
+# entry caches below PREFIX are brought up to date, so that a file manager
+# opens runs with the game at once.
 PREFIX ?= /usr/local
 install: deps-play
 	cmake --preset release
 	cmake --build --preset release
+	cmake -D BUILD=build/release -D PREFIX="$(PREFIX)" -D RECORD=ON -P packaging/uninstall.cmake
 	cmake --install build/release --prefix "$(PREFIX)"
+	if command -v update-mime-database >/dev/null; then \
+	  update-mime-database "$(PREFIX)/share/mime"; fi
+	if command -v update-desktop-database >/dev/null; then \
+	  update-desktop-database "$(PREFIX)/share/applications"; fi
+
+# Removes what the last make install put below its PREFIX, and the folders
+# it made when they are empty now (packaging/uninstall.cmake).
+uninstall:
+	cmake -D BUILD=build/release -P packaging/uninstall.cmake
 
 # The Debian package, from a clean clone: build/release/carblast_*.deb.
 package: deps-package

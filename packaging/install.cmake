@@ -51,6 +51,8 @@ function(carblast_install)
     set(CARBLAST_DATA_DIR \"${data_dir}\")
     set(CARBLAST_APPLICATIONS_DIR \"${CMAKE_INSTALL_DATADIR}/applications\")
     set(CARBLAST_APP_ID ${CARBLAST_APP_ID})
+    set(CARBLAST_WINDOW_CLASS ${CARBLAST_WINDOW_CLASS})
+    set(CARBLAST_RUN_MIME_TYPE ${CARBLAST_RUN_MIME_TYPE})
     set(CARBLAST_SOURCE \"${here}\")
     set(CARBLAST_OUT \"${out}\")
     set(PROJECT_VERSION \"${PROJECT_VERSION}\")
@@ -94,10 +96,17 @@ function(carblast_install)
   configure_file(${here}/copyright.in ${out}/doc/copyright @ONLY)
   configure_file(${here}/changelog.in ${out}/doc/changelog @ONLY)
   configure_file(${here}/carblast.metainfo.xml.in ${out}/${CARBLAST_APP_ID}.metainfo.xml @ONLY)
-  install(FILES ${out}/doc/copyright DESTINATION ${CMAKE_INSTALL_DOCDIR})
+  # What only a Debian package holds: the licence where Debian's policy
+  # wants it and lintian's overrides. A component of its own that a plain
+  # install leaves out (a user's prefix gets neither) and cpack adds.
+  install(FILES ${out}/doc/copyright DESTINATION ${CMAKE_INSTALL_DOCDIR}
+          COMPONENT debian EXCLUDE_FROM_ALL)
   install(FILES ${here}/lintian-overrides DESTINATION ${CMAKE_INSTALL_DATADIR}/lintian/overrides
-          RENAME carblast)
+          RENAME carblast COMPONENT debian EXCLUDE_FROM_ALL)
   install(FILES ${out}/${CARBLAST_APP_ID}.metainfo.xml DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
+  # The run files' type, for file managers' "Open with".
+  configure_file(${here}/carblast-mime.xml.in ${out}/mime/carblast.xml @ONLY)
+  install(FILES ${out}/mime/carblast.xml DESTINATION ${CMAKE_INSTALL_DATADIR}/mime/packages)
 
   # Manual pages and the changelog are installed compressed, as Debian
   # wants them: the strongest compression, no timestamp.
@@ -171,7 +180,8 @@ scripted game without a window and reports on it.]])
   # cpack builds what is not built yet (make play builds only the game), so
   # that it never packages a half-built tree.
   set(CPACK_INSTALL_COMMANDS "${CMAKE_COMMAND} --build ${PROJECT_BINARY_DIR}")
-  set(CPACK_INSTALL_CMAKE_PROJECTS "${PROJECT_BINARY_DIR};${PROJECT_NAME};ALL;/")
+  set(CPACK_INSTALL_CMAKE_PROJECTS "${PROJECT_BINARY_DIR};${PROJECT_NAME};ALL;/"
+                                   "${PROJECT_BINARY_DIR};${PROJECT_NAME};debian;/")
   configure_file(${here}/cpack_options.cmake.in ${out}/cpack_options.cmake @ONLY)
   set(CPACK_PROJECT_CONFIG_FILE ${out}/cpack_options.cmake)
   include(CPack)

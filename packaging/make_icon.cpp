@@ -1,7 +1,10 @@
 // carblast-icon: draws the desktop icon from the car sprite, facing north,
-// as a square PNG with a transparent background (display/png_file.h).
+// as a square PNG with a transparent background (display/png_file.h), or,
+// for an OUTPUT ending in .h, as a C++ header of its RGBA bytes: the icon
+// the game gives its window, so that the window and the desktop show the
+// same pixels from the one drawing here.
 //
-//   carblast-icon CAR_SPRITE_FILE SIZE OUTPUT.png
+//   carblast-icon CAR_SPRITE_FILE SIZE OUTPUT.png|OUTPUT.h
 //
 // Built and run while building; not installed.
 #include <algorithm>
@@ -17,9 +20,40 @@
 #include "display/png_file.h"
 #include "platform/shared/vga_palette.h"
 
+namespace {
+
+// The header the window backend includes: the size and the bytes, row by
+// row, R, G, B and A each.
+bool write_header(const char* path, const std::vector<uint8_t>& rgba, uint32_t size) {
+    std::FILE* out = std::fopen(path, "wb");
+    if (out == nullptr) {
+        return false;
+    }
+    std::fprintf(out,
+                 "// Made by carblast-icon from the car sprite while building; never edited.\n"
+                 "#pragma once\n#include <cstdint>\n"
+                 "inline constexpr int32_t WINDOW_ICON_SIZE = %u;\n"
+                 "inline constexpr uint8_t WINDOW_ICON_RGBA[] = {",
+                 size);
+    for (size_t i = 0; i < rgba.size(); ++i) {
+        std::fprintf(out, "%s%u,", i % 16 == 0 ? "\n" : "", rgba[i]);
+    }
+    std::fprintf(out, "\n};\n");
+    const bool written = std::ferror(out) == 0;
+    return std::fclose(out) == 0 && written;
+}
+
+bool ends_with(const char* text, const char* end) {
+    const size_t length = std::strlen(text);
+    const size_t end_length = std::strlen(end);
+    return length >= end_length && std::strcmp(text + length - end_length, end) == 0;
+}
+
+}  // namespace
+
 int main(int argc, char** argv) {
     if (argc != 4) {
-        std::fprintf(stderr, "usage: carblast-icon CAR_SPRITE_FILE SIZE OUTPUT.png\n");
+        std::fprintf(stderr, "usage: carblast-icon CAR_SPRITE_FILE SIZE OUTPUT.png|OUTPUT.h\n");
         return 2;
     }
     uint32_t size = 0;
@@ -66,6 +100,13 @@ int main(int argc, char** argv) {
         }
     }
 
+    if (ends_with(argv[3], ".h")) {
+        if (!write_header(argv[3], rgba, size)) {
+            std::fprintf(stderr, "carblast-icon: cannot write %s\n", argv[3]);
+            return 1;
+        }
+        return 0;
+    }
     std::string error;
     if (!write_png(argv[3], PngPicture{rgba.data(), size, size, false}, error)) {
         std::fprintf(stderr, "carblast-icon: cannot write %s: %s\n", argv[3], error.c_str());

@@ -98,3 +98,17 @@ bool name_is_taken(const char* path);
 // --data folder, so that relative names keep their meaning and --data is
 // obeyed.
 void find_data_beside_program();
+
+// The folder that holds the running program's executable, as an absolute
+// UTF-8 path without a separator at its end; "" when the system does not
+// say (on POSIX systems without /proc).
+std::string program_folder();
+
+// Where a program that is given no data folder finds the game's data: ""
+// when the working folder holds a `dat` folder (a source tree, a level
+// maker's folder: read as always), else the folder `from_program` names
+// relative to program_folder() ("../share/carblast" from an install's bin/,
+// "." for data beside the program), resolved by its names alone, when that
+// holds a `dat` folder; "" when neither does. Finding nothing is no error:
+// the caller goes on in the working folder.
+std::string data_folder_from_program(const char* from_program);

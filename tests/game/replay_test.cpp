@@ -447,6 +447,33 @@ TEST_F(ReplayProgram, DataFilesTheGameReadsOtherThanTheyLookAreSaid) {
               "zeros\n");
 }
 
+// When pictures are drawn, a font or sprite file that cannot be read is said
+// with what the pictures lack, once; the wall sprites are never drawn, and
+// with no picture nothing is lacking.
+TEST_F(ReplayProgram, UnreadableFilesThatPicturesNeedAreSaid) {
+    const struct {
+        const char* removed;
+        const char* options;
+        const char* said;
+    } cases[] = {
+        {"dat/font.dat", "--png p.png",
+         "carblast-replay: dat/font.dat: no such file; the pictures show no score\n"},
+        {"dat/sprites/car.dat", "--gif g.gif",
+         "carblast-replay: dat/sprites/car.dat: no such file; the pictures show no car\n"},
+        {"dat/sprites/proj.dat", "--trace t.jsonl --start-png s.png",
+         "carblast-replay: dat/sprites/proj.dat: no such file; the pictures show no shots\n"},
+        {"dat/sprites/wall.dat", "--png p.png", ""},
+        {"dat/font.dat", "", ""},
+    };
+    for (const auto& c : cases) {
+        write_game_files(*dir, target_level());
+        std::filesystem::remove(dir->path() / c.removed);
+        const ProgramRun r = run(std::string("--data . ") + c.options);
+        EXPECT_EQ(r.exit_code, 0) << c.removed << " " << c.options << ": " << r.err;
+        EXPECT_EQ(r.err, c.said) << c.removed << " " << c.options;
+    }
+}
+
 // Outputs are written whole or not at all, and nothing the tool did not make
 // is removed: a full device (a private node of /dev/full, reached through a
 // link to its folder) stays, and no temporary file is left behind.

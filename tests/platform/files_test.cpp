@@ -32,6 +32,9 @@ class Files : public ::testing::Test {
     }
     void TearDown() override {
         std::error_code ignored;
+        if (!was_.empty()) {
+            fs::current_path(was_, ignored);
+        }
         fs::remove_all(folder_, ignored);
     }
 
@@ -55,6 +58,7 @@ class Files : public ::testing::Test {
     }
 
     fs::path folder_;
+    fs::path was_;  // the working folder, when a test enters another one
 };
 
 TEST_F(Files, ReadsARegularFileAndRefusesTheRest) {
@@ -81,6 +85,40 @@ TEST_F(Files, ReadsARegularFileAndRefusesTheRest) {
         EXPECT_EQ(reason, c.reason);
         EXPECT_EQ(bytes, c.status == FILE_READ_OK ? "1,2,3\r\n" : "");
     }
+}
+
+// Where a program given no data folder finds the data: the working folder's
+// dat/ first (a file called dat is no data); else the folder named relative
+// to the program's own, by its names alone, when it holds a dat folder, and
+// a ".." above the root stays at the root; else nowhere.
+TEST_F(Files, DataIsFoundInTheWorkingFolderOrFromTheProgram) {
+    const std::string program = program_folder();
+    ASSERT_FALSE(program.empty());
+    ASSERT_TRUE(fs::is_directory(program)) << program;
+    if (fs::path(program).root_name() != folder_.root_name()) {
+        GTEST_SKIP() << "the program and the temporary folder are on different drives";
+    }
+    // Up to the root, and two more, then down to the installed folder.
+    std::string relative = "../../";
+    for (const fs::path& name : fs::path(program).relative_path()) {
+        relative += name.empty() ? "" : "../";
+    }
+    const fs::path installed = folder_ / "installed";
+    relative += installed.relative_path().generic_string();
+    const fs::path work = folder_ / "work";
+    fs::create_directories(installed);
+    fs::create_directories(work);
+    was_ = fs::current_path();
+    fs::current_path(work);
+
+    EXPECT_EQ(data_folder_from_program(relative.c_str()), "") << "no dat/ there yet";
+    fs::create_directory(installed / "dat");
+    EXPECT_EQ(data_folder_from_program(relative.c_str()), installed.string()) << relative;
+    std::ofstream(work / "dat") << "1,";
+    EXPECT_EQ(data_folder_from_program(relative.c_str()), installed.string()) << "dat, a file";
+    fs::remove(work / "dat");
+    fs::create_directory(work / "dat");
+    EXPECT_EQ(data_folder_from_program(relative.c_str()), "") << "the working folder's own";
 }
 
 TEST_F(Files, ANameIsTakenByAnythingThatHasIt) {

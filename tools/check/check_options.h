@@ -56,7 +56,7 @@ inline constexpr std::array LINT_OPTIONS{
     OptionRow<LintCommandLine>{.name = "--data",
                                .value_name = "DIR",
                                .help = "the folder that holds dat/, not dat/ itself (default: the\n"
-                                       "current one; in the source tree, --data .)",
+                                       "current one when it holds dat/, else the installed data)",
                                .text = &LintCommandLine::data},
     OptionRow<LintCommandLine>{
         .name = "--strict", .help = "count warnings as errors", .flag = &LintCommandLine::strict},
@@ -157,7 +157,8 @@ struct LevelsCommandLine {
 inline constexpr std::array LEVELS_OPTIONS{
     OptionRow<LevelsCommandLine>{.name = "--data",
                                  .value_name = "DIR",
-                                 .help = "the folder that holds levels/ (default: the current one)",
+                                 .help = "the folder that holds levels/ (default: the current\n"
+                                         "one when it holds dat/, else the installed collection)",
                                  .text = &LevelsCommandLine::data},
     OptionRow<LevelsCommandLine>{.name = "--help",
                                  .alias = "-h",

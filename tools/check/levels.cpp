@@ -49,9 +49,12 @@ int check_levels(int argc, char** argv) {
     if (line.help) {
         return help();
     }
+    // Without --data: the working folder's, or the installed collection.
+    const std::string folder =
+        line.data != nullptr ? line.data : data_folder_from_program(CARBLAST_DATA_FROM_TOOLS);
     std::string path = COLLECTION_MANIFEST;
-    if (line.data != nullptr && line.data[0] != '\0') {
-        path = std::string(line.data) + "/" + COLLECTION_MANIFEST;
+    if (!folder.empty()) {
+        path = folder + "/" + COLLECTION_MANIFEST;
     }
     std::string bytes;
     std::string reason;

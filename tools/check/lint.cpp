@@ -171,7 +171,9 @@ int parse_lint_options(int argc, char** argv, LintOptions& options) {
         std::fputs(options_help(LINT_PROGRAM, LINT_OPTIONS, ABOUT, MORE).c_str(), stdout);
         return CHECK_OK;
     }
-    options.data_dir = line.data != nullptr ? line.data : "";
+    // Without --data: the working folder's dat/, or the installed data.
+    options.data_dir =
+        line.data != nullptr ? line.data : data_folder_from_program(CARBLAST_DATA_FROM_TOOLS);
     options.strict = line.strict;
     options.verbose = line.verbose;
     options.kind_given = line.kind != nullptr;

@@ -97,25 +97,49 @@ std::string absolute_path(const std::string& path) {
 // The game reads a data file that is no regular file, or the part of one
 // past the size limit, as zeros and says nothing; the tool says so, since
 // the run then shows something other than the files seem to hold.
-void warn_about_data_files() {
-    for (const char* game_path : {LEVEL_FILE, FONT_FILE, CAR_FILE, WALL_FILE, PROJECTILE_FILE}) {
-        std::string path = game_path;
+// Departure: when pictures are drawn (`drawn`), a font or sprite file that
+// cannot be read at all is said too: the pictures lack what it draws. Files are named as
+// below `folder` (the data folder, entered already), or as "dat/..." when
+// it is "".
+void warn_about_data_files(const std::string& folder, bool drawn) {
+    struct DataFile {
+        const char* path;
+        const char* drawn;  // what the pictures lack without it; nullptr: never drawn
+    };
+    constexpr std::array<DataFile, 5> files{{{LEVEL_FILE, nullptr},
+                                             {FONT_FILE, "score"},
+                                             {CAR_FILE, "car"},
+                                             {WALL_FILE, nullptr},
+                                             {PROJECTILE_FILE, "shots"}}};
+    for (const DataFile& data : files) {
+        std::string path = data.path;
         std::replace(path.begin(), path.end(), '\\', '/');
+        // A found folder is the system's own path, and so is the name below it.
+        std::string shown = path;
+        if (!folder.empty()) {
+            std::replace(shown.begin(), shown.end(), '/', PATH_SEPARATOR);
+            shown.insert(0, 1, PATH_SEPARATOR);
+            shown.insert(0, folder);
+        }
         FileOpenFailure failure;
         std::FILE* file = open_regular_file(path.c_str(), failure);
         if (failure.status == FILE_READ_NOT_REGULAR) {
             say("carblast-replay: %s: not a regular file; the game reads it as zeros",
-                path.c_str());
+                shown.c_str());
+        } else if (file == nullptr && drawn && data.drawn != nullptr) {
+            say("carblast-replay: %s: %s; the pictures show no %s", shown.c_str(),
+                failure.status == FILE_READ_MISSING ? "no such file" : failure.words.c_str(),
+                data.drawn);
         }
         if (file == nullptr) {
-            continue;  // a missing file reads as zeros, as designed
+            continue;  // the game reads zeros, as designed
         }
         // A byte past the limit shows a larger file whatever its size.
         if (std::fseek(file, static_cast<long>(NUMBER_FILE_LIMIT), SEEK_SET) == 0 &&
             std::fgetc(file) != EOF) {
             say("carblast-replay: %s: larger than %" PRId64
                 " bytes; the game reads only that much of it",
-                path.c_str(), NUMBER_FILE_LIMIT);
+                shown.c_str(), NUMBER_FILE_LIMIT);
         }
         (void)std::fclose(file);  // opened for reading: its close loses nothing
     }
@@ -314,16 +338,24 @@ void play(const ReplayCommandLine& line, const StartOptions& start, const Replay
 // recorded game reads its level from the very bytes the run keeps). False,
 // with the message said, when the run cannot start.
 bool enter_data(const ReplayCommandLine& line, StartOptions& start) {
+    // --data wins; else the working folder's dat/, or the installed data.
+    const std::string folder =
+        line.data != nullptr ? line.data : data_folder_from_program(CARBLAST_DATA_FROM_TOOLS);
     std::string words;
-    const FolderStatus entered = line.data != nullptr ? enter_folder(line.data, words) : FOLDER_OK;
+    const FolderStatus entered =
+        line.data != nullptr || !folder.empty() ? enter_folder(folder.c_str(), words) : FOLDER_OK;
     if (entered != FOLDER_OK) {
-        say("carblast-replay: %s: cannot enter the data directory: %s", line.data,
+        say("carblast-replay: %s: cannot enter the data directory: %s", folder.c_str(),
             entered == FOLDER_MISSING      ? "no such folder"
             : entered == FOLDER_NOT_FOLDER ? "not a folder"
                                            : words.c_str());
         return false;
     }
-    warn_about_data_files();
+    const bool drawn = line.png != nullptr || line.start_png != nullptr || line.gif != nullptr ||
+                       line.trace != nullptr;
+    // Files below --data are named as they always were, below its DIR;
+    // found data by its full path, which the player never typed.
+    warn_about_data_files(line.data != nullptr ? "" : folder, drawn);
     std::string path;
     std::string reason;
     if (line.record != nullptr && !take_level_for_run(start, path, reason)) {

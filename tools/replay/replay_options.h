@@ -27,7 +27,8 @@ struct ReplayCommandLine {
 inline constexpr std::array REPLAY_OPTIONS{
     OptionRow<ReplayCommandLine>{.name = "--data",
                                  .value_name = "DIR",
-                                 .help = "the folder that holds dat/ (default: the current one)",
+                                 .help = "the folder that holds dat/ (default: the current one\n"
+                                         "when it holds dat/, else the installed data)",
                                  .text = &ReplayCommandLine::data},
     OptionRow<ReplayCommandLine>{.name = "--script",
                                  .value_name = "FILE",

@@ -3,7 +3,9 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <climits>
 #include <cstring>
+#include <string>
 
 #include "platform/files.h"
 
@@ -89,3 +91,19 @@ bool name_is_taken(const char* path) {
 }
 
 void find_data_beside_program() {}
+
+std::string program_folder() {
+    // Linux names the executable's resolved path here; other systems have
+    // no such link, and their programs then look in the working folder only.
+    std::string path(PATH_MAX, '\0');
+    const ssize_t length = readlink("/proc/self/exe", path.data(), path.size());
+    if (length <= 0 || static_cast<size_t>(length) >= path.size()) {
+        return "";
+    }
+    path.resize(static_cast<size_t>(length));
+    const size_t slash = path.find_last_of('/');
+    if (slash == std::string::npos || path[0] != '/') {
+        return "";
+    }
+    return path.substr(0, slash);
+}

@@ -7,6 +7,7 @@
 #include "platform/display.h"
 #include "platform/level_drop.h"
 #include "platform/sdl/sdl_shared.h"
+#include "platform/sdl/window_icon.h"
 #include "platform/sdl/window_title.h"
 #include "platform/sdl/x11_drop.h"
 #include "platform/sdl/x11_title.h"
@@ -126,6 +127,7 @@ bool open_window(Window& w) {
     }
     // After the renderer, which may have made the window anew.
     SDL_SetWindowMinimumSize(w.window, SCREEN_W / 2, SCREEN_H / 2);
+    set_window_icon(w.window);
     // Characters come from the keys themselves; an input method would only
     // hold keys back.
     SDL_StopTextInput();

@@ -1,7 +1,10 @@
 // The readers over open_regular_file: the same on every system.
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <cstring>
+#include <string>
+#include <string_view>
 
 #include "platform/files.h"
 #include "platform/shared/files_common.h"
@@ -33,7 +36,58 @@ FileReadStatus read_stream(std::FILE* stream, size_t max_bytes, std::string& byt
     }
 }
 
+// True when `folder` ("" for the working one) holds a folder called dat.
+bool holds_dat(const std::string& folder) {
+    const std::string dat = folder.empty() ? std::string("dat") : folder + PATH_SEPARATOR + "dat";
+    FileOpenFailure failure;
+    if (std::FILE* file = open_regular_file(dat.c_str(), failure)) {
+        (void)std::fclose(file);  // a file called dat, opened for reading
+        return false;
+    }
+    return failure.status == FILE_READ_NOT_REGULAR && failure.kind == FILE_KIND_FOLDER;
+}
+
+// `folder` followed by the names of `relative`, each ".." taking a name off
+// instead: "/usr/bin" and "../share/carblast" give "/usr/share/carblast",
+// which is what messages then show. A ".." never takes off the root.
+std::string joined(std::string folder, std::string_view relative) {
+    while (!relative.empty()) {
+        const size_t end = std::min(relative.find_first_of(PATH_SEPARATORS), relative.size());
+        const std::string_view name = relative.substr(0, end);
+        relative.remove_prefix(std::min(end + 1, relative.size()));
+        if (name.empty() || name == ".") {
+            continue;
+        }
+        if (name == "..") {
+            const size_t last = folder.find_last_of(PATH_SEPARATORS);
+            if (last != std::string::npos && last > 0 && folder[last - 1] != ':') {
+                folder.resize(last);
+            } else if (last != std::string::npos) {
+                folder.resize(last + 1);  // the root ("/", "C:\") stays
+            }
+            continue;
+        }
+        if (folder.empty() || PATH_SEPARATORS.find(folder.back()) == std::string_view::npos) {
+            folder += PATH_SEPARATOR;
+        }
+        folder += name;
+    }
+    return folder;
+}
+
 }  // namespace
+
+std::string data_folder_from_program(const char* from_program) {
+    if (holds_dat("")) {
+        return "";
+    }
+    const std::string program = program_folder();
+    if (program.empty()) {
+        return "";
+    }
+    std::string folder = joined(program, from_program);
+    return holds_dat(folder) ? folder : "";
+}
 
 FileReadStatus read_regular_file(const char* path, size_t max_bytes, std::string& bytes,
                                  std::string& reason) {

@@ -107,35 +107,36 @@ bool name_is_taken(const char* path) {
     return !is_missing(error) && error != ERROR_FILENAME_EXCED_RANGE && error != ERROR_DIRECTORY;
 }
 
-void find_data_beside_program() {
-    const DWORD here = GetFileAttributesW(L"dat");
-    if (here != INVALID_FILE_ATTRIBUTES && (here & FILE_ATTRIBUTE_DIRECTORY) != 0) {
-        return;
-    }
+std::string program_folder() {
     // The program's own path, however long.
     std::wstring program(MAX_PATH, L'\0');
     for (;;) {
         const DWORD length =
             GetModuleFileNameW(nullptr, program.data(), static_cast<DWORD>(program.size()));
         if (length == 0) {
-            return;
+            return "";
         }
         if (length < program.size()) {
             program.resize(length);
             break;
         }
         if (program.size() >= 32768) {
-            return;
+            return "";
         }
         program.resize(program.size() * 2);
     }
     const size_t slash = program.find_last_of(L"\\/");
     if (slash == std::wstring::npos) {
-        return;
+        return "";
     }
-    program.resize(slash);
-    const DWORD beside = GetFileAttributesW((program + L"\\dat").c_str());
-    if (beside != INVALID_FILE_ATTRIBUTES && (beside & FILE_ATTRIBUTE_DIRECTORY) != 0) {
-        SetCurrentDirectoryW(program.c_str());
+    return narrow_utf16(program.data(), slash);
+}
+
+void find_data_beside_program() {
+    // The game's data lies beside carblast.exe, as the tools' does.
+    const std::string folder = data_folder_from_program(".");
+    std::wstring wide;
+    if (!folder.empty() && widen_utf8(folder.c_str(), wide)) {
+        SetCurrentDirectoryW(wide.c_str());
     }
 }

@@ -1096,4 +1096,38 @@ TEST_F(LevelWindow, ADroppedRunIsWatchedAndTheGameBeforeItKept) {
                    "recorded - Esc quits"));
     ASSERT_NO_FATAL_FAILURE(quit_with_esc(game));
 }
+
+// The window carries the desktop's icon, pixel for pixel (as ARGB
+// cardinals, _NET_WM_ICON's form), and the class that the desktop entry's
+// StartupWMClass names, so that title bars and docks show and match it.
+TEST_F(GameWindow, CarriesTheDesktopIconAndTheEntrysWindowClass) {
+    png_image png;
+    std::memset(&png, 0, sizeof png);
+    png.version = PNG_IMAGE_VERSION;
+    ASSERT_NE(png_image_begin_read_from_file(&png, CARBLAST_DESKTOP_ICON), 0);
+    png.format = PNG_FORMAT_RGBA;
+    std::vector<uint8_t> rgba(PNG_IMAGE_SIZE(png));
+    ASSERT_NE(png_image_finish_read(&png, nullptr, rgba.data(), 0, nullptr), 0);
+    std::string icon =
+        "_NET_WM_ICON(CARDINAL) = " + std::to_string(png.width) + ", " + std::to_string(png.height);
+    for (size_t k = 0; k + 3 < rgba.size(); k += 4) {
+        const uint32_t argb = (uint32_t{rgba[k + 3]} << 24) | (uint32_t{rgba[k]} << 16) |
+                              (uint32_t{rgba[k + 1]} << 8) | rgba[k + 2];
+        icon += ", " + std::to_string(argb);
+    }
+    start_game();
+    ASSERT_TRUE(wait_status([](const StatusLine&) { return true; }, xh::START_TIMEOUT_MS))
+        << xh::output_of(game);
+    std::string out;
+    int code = -1;
+    // 32c: the numbers themselves rather than xprop's picture of them.
+    ASSERT_TRUE(xh::run(session,
+                        {"/usr/bin/xprop", "-id", std::to_string(window), "-f", "_NET_WM_ICON",
+                         "32c", "_NET_WM_ICON"},
+                        out, code));
+    EXPECT_TRUE(out == icon + "\n") << out.substr(0, 200);
+    EXPECT_EQ(xh::property(session, window, "WM_CLASS"),
+              "WM_CLASS(STRING) = \"carblast\", \"" CARBLAST_WINDOW_CLASS "\"\n");
+    ASSERT_NO_FATAL_FAILURE(quit_with_esc(game));
+}
 #endif

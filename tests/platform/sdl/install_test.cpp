@@ -8,6 +8,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -59,7 +60,7 @@ class Installed : public xh::XTest {
     // What every installed tree holds below its prefix; the carblast
     // command lies in command_dir.
     void expect_layout(const std::string& prefix, const std::string& command_dir,
-                       const std::string& command_in_entry) {
+                       const std::string& command_in_entry, bool debian) {
         const std::string entry_file = "share/applications/" APP_ID ".desktop";
         for (const std::string& file :
              {command_dir + "/carblast",
@@ -81,9 +82,15 @@ class Installed : public xh::XTest {
               std::string("share/man/man6/carblast.6.gz"),
               std::string("share/man/man1/carblast-check.1.gz"),
               std::string("share/man/man1/carblast-replay.1.gz"),
-              std::string("share/doc/carblast/copyright"),
+              std::string("share/mime/packages/carblast.xml"),
               std::string("share/doc/carblast/changelog.gz")}) {
             EXPECT_TRUE(is_file(prefix + "/" + file)) << file;
+        }
+        // The licence in Debian's place and lintian's overrides are the
+        // package's alone: a plain install into a prefix leaves them out.
+        for (const char* file :
+             {"share/doc/carblast/copyright", "share/lintian/overrides/carblast"}) {
+            EXPECT_EQ(is_file(prefix + "/" + file), debian) << file;
         }
         // Nothing else answers to the game's name on the PATH.
         EXPECT_FALSE(is_file(prefix + "/bin/carblast-launcher"));
@@ -95,6 +102,19 @@ class Installed : public xh::XTest {
         // A file manager's "Open with" passes the file.
         EXPECT_NE(entry.find("Exec=\"" + command_in_entry + "\" %f\n"), std::string::npos) << entry;
         EXPECT_NE(entry.find("Icon=carblast\n"), std::string::npos) << entry;
+        // Docks match the game's window to the entry by its class, which
+        // play_until_esc checks; file managers open runs with it.
+        EXPECT_NE(entry.find("StartupWMClass=" CARBLAST_WINDOW_CLASS "\n"), std::string::npos)
+            << entry;
+        EXPECT_NE(entry.find("MimeType=" CARBLAST_RUN_MIME_TYPE ";\n"), std::string::npos) << entry;
+        // The type, known by a run's name and by its first bytes.
+        const std::string mime = read_file(prefix + "/share/mime/packages/carblast.xml");
+        for (const std::string& part :
+             {std::string("<mime-type type=\"" CARBLAST_RUN_MIME_TYPE "\">"),
+              std::string("<glob pattern=\"*.run\"/>"),
+              std::string("<match type=\"string\" value=\"carblast run 1\" offset=\"0\"/>")}) {
+            EXPECT_NE(mime.find(part), std::string::npos) << part << "\n" << mime;
+        }
         std::string out;
         int code = -1;
         EXPECT_TRUE(xh::run(session, {"/usr/bin/desktop-file-validate", prefix + "/" + entry_file},
@@ -138,11 +158,14 @@ class Installed : public xh::XTest {
     // `level` the command names a level file in that directory, which the
     // game plays instead (the data's font and sprites still come along);
     // with `collection` it names a level of the installed collection.
+    // `options` come first on the command line.
     void play_until_esc(const std::string& prefix, const std::string& command, bool level = false,
-                        const std::string& collection = "") {
+                        const std::string& collection = "",
+                        const std::vector<std::string>& options = {}) {
         const std::string data = prefix + "/share/carblast/";
         load_level_map((data + "dat/map/lev1.dat").c_str());
         std::vector<std::string> argv{command};
+        argv.insert(argv.end(), options.begin(), options.end());
         int32_t x = 0;
         int32_t y = 2;
         if (level) {
@@ -180,8 +203,42 @@ class Installed : public xh::XTest {
                 image.width == 640 && image.at(x * 8 + 4, y * 8 + 4) == (xh::Rgb{c.r, c.g, c.b});
         }
         EXPECT_TRUE(level_shown) << "the level did not show";
+        EXPECT_EQ(xh::property(session, window, "WM_CLASS"),
+                  "WM_CLASS(STRING) = \"carblast\", \"" CARBLAST_WINDOW_CLASS "\"\n");
         ASSERT_NO_FATAL_FAILURE(quit_with_esc(game));
         EXPECT_TRUE(xh::wait_window_gone(session, window, 1000));
+    }
+
+    // Runs an installed tool in `dir`, without a display; its exit code and
+    // what it wrote (standard output and error).
+    int tool(const std::vector<std::string>& argv, std::string& out) {
+        std::vector<std::string> command{"/usr/bin/env", "-C", dir, "DISPLAY="};
+        command.insert(command.end(), argv.begin(), argv.end());
+        int code = -1;
+        EXPECT_TRUE(xh::run(session, command, out, code, 60'000)) << argv[0];
+        return code;
+    }
+
+    // The installed tools read the installed data from a folder without
+    // one, as the game does: the replay tool draws `run` as with --data
+    // naming that data, and says nothing (a missing font or sprite file
+    // would be said); lint finds nothing in the installed files.
+    void expect_tools_find_data(const std::string& prefix, const std::string& run,
+                                const std::string& picture_option, const std::string& picture) {
+        const std::string data = prefix + "/share/carblast";
+        const std::string replay = prefix + "/bin/carblast-replay";
+        std::string out;
+        EXPECT_EQ(tool({replay, "--run", run, picture_option, picture}, out), 0) << out;
+        EXPECT_EQ(out.find("carblast-replay:"), std::string::npos) << out;
+        EXPECT_EQ(
+            tool({replay, "--data", data, "--run", run, picture_option, "given-" + picture}, out),
+            0)
+            << out;
+        const std::string found = read_file(dir + "/" + picture);
+        EXPECT_FALSE(found.empty()) << picture;
+        EXPECT_TRUE(found == read_file(dir + "/given-" + picture)) << picture;
+        EXPECT_EQ(tool({prefix + "/bin/carblast-check", "lint"}, out), 0) << out;
+        EXPECT_EQ(out, "");
     }
 
     xh::Child game;
@@ -196,13 +253,73 @@ TEST_F(Installed, CmakeInstallIntoAPrefixPlaysFromItsCommand) {
                         code, 120'000));
     ASSERT_EQ(code, 0) << out;
     // A private prefix keeps the command with the tools, on the user's PATH.
-    expect_layout(prefix, "bin", prefix + "/bin/carblast");
+    expect_layout(prefix, "bin", prefix + "/bin/carblast", false);
     expect_answers(prefix, "bin");
     play_until_esc(prefix, prefix + "/bin/carblast");
     // The command passes a level named in the folder it is typed in.
     play_until_esc(prefix, prefix + "/bin/carblast", true);
     // A level of the collection by its short name, from that folder too.
     play_until_esc(prefix, prefix + "/bin/carblast", false, "maze");
+    // The manual page's example, as written: a game recorded, then drawn.
+    play_until_esc(prefix, prefix + "/bin/carblast", false, "", {"--record", "game.run"});
+    expect_tools_find_data(prefix, "game.run", "--gif", "game.gif");
+}
+
+// make install and make uninstall as the Makefile runs them: the record of
+// what the install puts below the prefix, the install, the desktop's caches
+// made (which then know the run files' type), and the uninstall, after which
+// the prefix is as it was: the folders that were there stay, empty or not,
+// and so does a player's own file with the folders that hold it; the rest
+// goes, caches included, and the other program's desktop entry stays known.
+TEST_F(Installed, UninstallTakesAwayWhatTheInstallMadeAndNothingElse) {
+    const std::string prefix = xh::make_temp_dir(session, "prefix");
+    const std::string record = xh::make_temp_dir(session, "record") + "/record.txt";
+    ASSERT_EQ(mkdir((prefix + "/bin").c_str(), 0755), 0);
+    ASSERT_EQ(mkdir((prefix + "/share").c_str(), 0755), 0);
+    ASSERT_EQ(mkdir((prefix + "/share/applications").c_str(), 0755), 0);
+    std::ofstream(prefix + "/share/applications/other.desktop")
+        << "[Desktop Entry]\nType=Application\nName=other\nExec=true %f\nMimeType=text/x-other;\n";
+    const std::string script = CARBLAST_SOURCE_DIR "/packaging/uninstall.cmake";
+    const std::vector<std::vector<std::string>> install{
+        {CARBLAST_CMAKE, "-D", "BUILD=" CARBLAST_BINARY_DIR, "-D", "PREFIX=" + prefix, "-D",
+         "RECORD=ON", "-D", "RECORD_FILE=" + record, "-P", script},
+        {CARBLAST_CMAKE, "--install", CARBLAST_BINARY_DIR, "--prefix", prefix},
+        {"/usr/bin/update-mime-database", prefix + "/share/mime"},
+        {"/usr/bin/update-desktop-database", prefix + "/share/applications"},
+    };
+    std::string out;
+    int code = -1;
+    for (const auto& step : install) {
+        ASSERT_TRUE(xh::run(session, step, out, code, 120'000)) << step[0];
+        ASSERT_EQ(code, 0) << step[0] << ": " << out;
+    }
+    EXPECT_TRUE(is_file(prefix + "/share/mime/" CARBLAST_RUN_MIME_TYPE ".xml"));
+    EXPECT_NE(read_file(prefix + "/share/applications/mimeinfo.cache").find(APP_ID ".desktop"),
+              std::string::npos);
+    std::ofstream(prefix + "/share/carblast/levels/mine.dat") << "1,\n";
+
+    ASSERT_TRUE(xh::run(session,
+                        {CARBLAST_CMAKE, "-D", "BUILD=" CARBLAST_BINARY_DIR, "-D",
+                         "RECORD_FILE=" + record, "-P", script},
+                        out, code, 60'000));
+    ASSERT_EQ(code, 0) << out;
+    ASSERT_TRUE(xh::run(session, {"/usr/bin/find", prefix, "-mindepth", "1", "-printf", "%P\n"},
+                        out, code));
+    std::vector<std::string> left;
+    std::istringstream lines(out);
+    for (std::string line; std::getline(lines, line);) {
+        left.push_back(line);
+    }
+    std::sort(left.begin(), left.end());
+    EXPECT_EQ(left, (std::vector<std::string>{
+                        "bin", "share", "share/applications", "share/applications/mimeinfo.cache",
+                        "share/applications/other.desktop", "share/carblast",
+                        "share/carblast/levels", "share/carblast/levels/mine.dat"}))
+        << out;
+    const std::string cache = read_file(prefix + "/share/applications/mimeinfo.cache");
+    EXPECT_EQ(cache.find(APP_ID), std::string::npos) << cache;
+    EXPECT_NE(cache.find("other.desktop"), std::string::npos) << cache;
+    EXPECT_FALSE(is_file(record));
 }
 
 TEST_F(Installed, DebianPackageHoldsTheGameAndPlays) {
@@ -226,9 +343,11 @@ TEST_F(Installed, DebianPackageHoldsTheGameAndPlays) {
     ASSERT_TRUE(xh::run(session, {"/usr/bin/dpkg-deb", "-x", deb, root}, out, code));
     ASSERT_EQ(code, 0) << out;
     // Debian's games layout: the command in /usr/games, the tools in /usr/bin.
-    expect_layout(root + "/usr", "games", "/usr/games/carblast");
+    expect_layout(root + "/usr", "games", "/usr/games/carblast", true);
     expect_answers(root + "/usr", "games");
     play_until_esc(root + "/usr", root + "/usr/games/carblast");
+    expect_tools_find_data(root + "/usr", root + "/usr/share/carblast/levels/maze.run", "--png",
+                           "maze.png");
 }
 
 }  // namespace

@@ -295,6 +295,33 @@ TEST_F(Wine, CollectionLevelByItsNamePlays) {
          false);
 }
 
+// The tools from the zip, started in a folder without data, read the data
+// beside them, as the game does: the replay tool draws a run as the Linux
+// one draws it from that data, and has no file to say it could not read;
+// lint finds nothing in those files.
+TEST_F(Wine, ToolsFindTheDataBesideThem) {
+    const std::string programs = unzip();
+    const std::string elsewhere = dir + "/elsewhere";
+    fs::create_directory(elsewhere);
+    fs::copy_file(CARBLAST_SOURCE_DIR "/tools/screenshot.run", elsewhere + "/friend.run");
+    const Ran windows_run = run_in(session,
+                                   {WINE_RUN, programs + "/carblast-replay.exe", "--run",
+                                    "friend.run", "--png", "windows.png"},
+                                   elsewhere);
+    EXPECT_EQ(windows_run.exit_code, 0) << windows_run.output;
+    EXPECT_EQ(windows_run.output.find("carblast-replay:"), std::string::npos) << windows_run.output;
+    const Ran linux_run = run_in(
+        session, {CARBLAST_REPLAY, "--data", programs, "--run", "friend.run", "--png", "linux.png"},
+        elsewhere);
+    EXPECT_EQ(linux_run.exit_code, 0) << linux_run.output;
+    const Ran same = run_in(session, {"/usr/bin/cmp", "linux.png", "windows.png"}, elsewhere);
+    EXPECT_EQ(same.exit_code, 0) << same.output;
+    const Ran lint =
+        run_in(session, {WINE_RUN, programs + "/carblast-check.exe", "lint"}, elsewhere);
+    EXPECT_EQ(lint.exit_code, 0) << lint.output;
+    EXPECT_EQ(lint.output, "");
+}
+
 // The game is a GUI program, yet what it says before a window opens reaches
 // the console or pipe it was started from, with its exit codes: --help, and
 // the one sentence for a LEVEL it cannot use.

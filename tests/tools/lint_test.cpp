@@ -468,7 +468,7 @@ TEST_F(LintFilesTest, DefaultsToTheFiveGameFilesBelowData) {
     write_game_files();
     const LintRun clean = run_lint("--strict --data '" + folder_.string() + "'");
     EXPECT_EQ(clean.exit_code, 0) << clean.output;
-    EXPECT_EQ(clean.output, "");
+    EXPECT_EQ(clean.output, "carblast-check lint: 5 files checked, no findings\n");
 
     // The kind of each game file comes from its name, not its content.
     write_file("dat/sprites/car.dat", "1,5,5\n");
@@ -562,7 +562,9 @@ TEST_F(LintFilesTest, VerboseSaysEveryFileChecked) {
                              "dat/sprites/wall.dat", "dat/sprites/proj.dat"}) {
         EXPECT_NE(run.output.find(name), std::string::npos) << name << "\n" << run.output;
     }
-    EXPECT_EQ(run_lint("--data '" + folder_.string() + "'").output, "");
+    // Without --verbose, all being well is one line.
+    EXPECT_EQ(run_lint("--data '" + folder_.string() + "'").output,
+              "carblast-check lint: 5 files checked, no findings\n");
 }
 
 TEST_F(LintFilesTest, DataPointingAtDatItselfIsExplained) {

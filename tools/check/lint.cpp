@@ -348,6 +348,10 @@ int check_lint(int argc, char** argv) {
                     counted(errors, "error", "errors").c_str(),
                     counted(warnings, "warning", "warnings").c_str(),
                     options.strict && warnings > 0 ? " (--strict counts warnings as errors)" : "");
+    } else if (!unreadable && !targets.empty()) {
+        // One line, so that all being well does not look like nothing done.
+        std::printf("carblast-check lint: %s checked, no findings\n",
+                    counted(static_cast<int32_t>(targets.size()), "file", "files").c_str());
     }
     if (std::fflush(stdout) != 0 || std::ferror(stdout) != 0) {
         say("carblast-check lint: cannot write the report: %s", std::strerror(errno));

@@ -319,7 +319,7 @@ TEST_F(Wine, ToolsFindTheDataBesideThem) {
     const Ran lint =
         run_in(session, {WINE_RUN, programs + "/carblast-check.exe", "lint"}, elsewhere);
     EXPECT_EQ(lint.exit_code, 0) << lint.output;
-    EXPECT_EQ(lint.output, "");
+    EXPECT_EQ(lint.output, "carblast-check lint: 5 files checked, no findings\r\n");
 }
 
 // The game is a GUI program, yet what it says before a window opens reaches

@@ -238,7 +238,7 @@ class Installed : public xh::XTest {
         EXPECT_FALSE(found.empty()) << picture;
         EXPECT_TRUE(found == read_file(dir + "/given-" + picture)) << picture;
         EXPECT_EQ(tool({prefix + "/bin/carblast-check", "lint"}, out), 0) << out;
-        EXPECT_EQ(out, "");
+        EXPECT_EQ(out, "carblast-check lint: 5 files checked, no findings\n");
     }
 
     xh::Child game;

@@ -276,9 +276,46 @@ bool start_xvfb(Session& session, int32_t width, int32_t height, std::string& er
     return true;
 }
 
+// Kills what `child` runs and takes it off its session's list.
+void unlist(Child& child) {
+    if (child.listed_in == nullptr) {
+        return;
+    }
+    kill_child(child);
+    std::vector<Child*>& list = *child.listed_in;
+    list.erase(std::remove(list.begin(), list.end(), &child), list.end());
+    child.listed_in = nullptr;
+}
+
+Child& Child::operator=(Child&& other) noexcept {
+    if (this == &other) {
+        return *this;
+    }
+    unlist(*this);
+    pid = other.pid;
+    out_fd = other.out_fd;
+    pending = std::move(other.pending);
+    lines = std::move(other.lines);
+    exited = other.exited;
+    status = other.status;
+    listed_in = other.listed_in;
+    if (listed_in != nullptr) {
+        std::replace(listed_in->begin(), listed_in->end(), &other, this);
+    }
+    other.pid = -1;
+    other.out_fd = -1;
+    other.listed_in = nullptr;
+    return *this;
+}
+
+Child::~Child() {
+    unlist(*this);
+}
+
 void end_session(Session& session) {
     for (Child* child : session.children) {
         kill_child(*child);
+        child->listed_in = nullptr;
     }
     session.children.clear();
     if (session.x != nullptr) {
@@ -329,7 +366,11 @@ bool spawn(Session& session, Child& child, const std::vector<std::string>& argv,
                      cwd, -1)) {
         return false;
     }
-    session.children.push_back(&child);
+    if (child.listed_in != &session.children) {
+        unlist(child);
+        session.children.push_back(&child);
+        child.listed_in = &session.children;
+    }
     return true;
 }
 

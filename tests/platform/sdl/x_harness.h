@@ -30,6 +30,19 @@ struct Child {
     std::vector<std::string> lines;
     bool exited = false;
     int status = 0;
+    // The session's list that spawn put it on, to be killed at the
+    // session's end. A child that goes out of scope before that is killed
+    // then and taken off the list, so that the list never points at a
+    // child that is gone (a Child local to a loop or a helper).
+    std::vector<Child*>* listed_in = nullptr;
+
+    Child() = default;
+    Child(const Child&) = delete;
+    Child& operator=(const Child&) = delete;
+    // `game = xh::Child{}`: what this one ran is killed and it leaves the
+    // list; it then holds `other`'s process, and takes its place on a list.
+    Child& operator=(Child&& other) noexcept;
+    ~Child();
 };
 
 // What a test starts: the X server, the program under test and anything

@@ -12,7 +12,6 @@
 #include <chrono>
 #include <cinttypes>
 #include <cstdio>
-#include <filesystem>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -85,13 +84,11 @@ const char* option_name(const char* ReplayCommandLine::*text) {
 
 // Output paths are taken from the directory the tool was started in, not
 // from the data directory the run moves into.
-std::string absolute_path(const std::string& path) {
+std::string output_path(const std::string& path) {
     if (path == "-") {
         return path;  // standard output
     }
-    std::error_code ignored;
-    const std::filesystem::path absolute = std::filesystem::absolute(path, ignored);
-    return absolute.empty() ? path : absolute.string();
+    return absolute_path(path);
 }
 
 // The game reads a data file that is no regular file, or the part of one
@@ -249,7 +246,7 @@ struct Outputs {
 
 Outputs absolute_outputs(const ReplayCommandLine& line) {
     const auto absolute = [](const char* path) {
-        return path != nullptr ? std::optional(absolute_path(path)) : std::nullopt;
+        return path != nullptr ? std::optional(output_path(path)) : std::nullopt;
     };
     return Outputs{absolute(line.trace),     absolute(line.png),    absolute(line.start_png),
                    absolute(line.level_out), absolute(line.record), absolute(line.gif)};

@@ -217,6 +217,7 @@ class Wine : public ::testing::Test {
     xh::Session session;
     std::string dir;
     xh::Child game;
+    xh::Child watcher;  // a second game in one test, the session's to end like the first
     Window window = 0;
     xh::Image last_image;
 };
@@ -234,6 +235,14 @@ std::vector<fs::path> last_runs_in(const std::string& prefix) {
         }
     }
     return runs;
+}
+
+// The bytes of a file, "" when it cannot be read.
+std::string file_bytes(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream bytes;
+    bytes << in.rdbuf();
+    return bytes.str();
 }
 
 // Unzipped and started from another folder (as a double-click on the exe
@@ -463,6 +472,103 @@ TEST_F(Wine, ToolsGiveTheLinuxOutputAndExitCodes) {
     ASSERT_EQ(unlink.exit_code, 0) << unlink.output;
     const Ran same = run_in(session, {"/usr/bin/cmp", "dat/map/lev1.dat", "back.dat"}, work);
     EXPECT_EQ(same.exit_code, 0) << same.output;
+}
+
+// In a Windows account whose name is not ASCII (C:\users\Zoë\...), every
+// output the tools and the game write, named in a folder that is not ASCII
+// by a name that is not ASCII either, arrives under the name typed; a
+// sentence about one names it as typed, and so does the title of a watched
+// run.
+TEST_F(Wine, NonAsciiPathsAreWrittenAndShownAsTyped) {
+    const std::string programs = unzip();
+    const std::string work = dir + "/Zo\xc3\xab";     // "Zoë"
+    const std::string folder = "Zo\xc3\xab's files";  // "Zoë's files"
+    const std::string o = "\xc3\xb6";                 // "ö"
+    ASSERT_TRUE(fs::create_directories(work + "/" + folder));
+    ASSERT_TRUE(xh::copy_tree(session, CARBLAST_SOURCE_DIR "/dat", work + "/dat"));
+    std::ofstream(work + "/drive.script") << "0 press Up\n500 release Up\n1000 end\n";
+    const Ran link = run_in(session, {CARBLAST_CHECK, "link", "dat/map/lev1.dat"}, work);
+    ASSERT_EQ(link.exit_code, 0) << link.output;
+    const std::string level_link = link.output.substr(0, link.output.find('\n'));
+
+    struct Case {
+        std::vector<std::string> args;  // the output's name last
+        std::string starts;             // what the file begins with
+    };
+    const std::vector<std::string> replay{"carblast-replay.exe", "--data", ".", "--script",
+                                          "drive.script"};
+    const auto with = [](std::vector<std::string> args, const std::string& option) {
+        args.push_back(option);
+        return args;
+    };
+    const std::vector<Case> cases = {
+        {with(replay, "--png"), "\x89PNG"},
+        {with(replay, "--start-png"), "\x89PNG"},
+        {with(replay, "--gif"), "GIF89a"},
+        {with(replay, "--trace"), "{"},
+        {with(replay, "--level-out"), file_bytes(work + "/dat/map/lev1.dat").substr(0, 20)},
+        {with(replay, "--record"), "carblast run 1"},
+        {{"carblast-check.exe", "unlink", level_link, "-o"},
+         file_bytes(work + "/dat/map/lev1.dat")},
+    };
+    int32_t k = 0;
+    for (const Case& c : cases) {
+        const std::string name = "out " + o + " " + std::to_string(k++) + ".x";
+        std::vector<std::string> argv{WINE_RUN, programs + "/" + c.args[0]};
+        argv.insert(argv.end(), c.args.begin() + 1, c.args.end());
+        argv.push_back(folder + "\\" + name);
+        SCOPED_TRACE(c.args[0] + " " + c.args.back());
+        const Ran ran = run_in(session, argv, work);
+        EXPECT_EQ(ran.exit_code, 0) << ran.output;
+        const std::string written = file_bytes(work + "/" + folder + "/" + name);
+        EXPECT_EQ(written.substr(0, c.starts.size()), c.starts)
+            << "not written under its name: " << ran.output;
+    }
+    // A sentence about such a name shows it as typed.
+    const std::string nowhere = folder + "\\nowhere\\a " + o + ".png";
+    const Ran refused = run_in(session,
+                               {WINE_RUN, programs + "/carblast-replay.exe", "--data", ".",
+                                "--script", "drive.script", "--png", nowhere},
+                               work);
+    EXPECT_EQ(refused.exit_code, 1);
+    EXPECT_NE(
+        without_cr(refused.output)
+            .find("carblast-replay: " + nowhere + ": cannot write the picture: no such folder"),
+        std::string::npos)
+        << refused.output;
+
+    // The game keeps its run under the name --record gives, and a watched
+    // run's title names it as typed.
+    const std::string recorded = "game " + o + ".run";
+    ASSERT_TRUE(xh::spawn(
+        session, game, {WINE_RUN, programs + "/carblast.exe", "--record", folder + "\\" + recorded},
+        work));
+    window = xh::find_window(session, "carblast", WINE_TIMEOUT_MS, &game);
+    ASSERT_NE(window, 0U) << xh::output_of(game);
+    ASSERT_TRUE(xh::focus(session, window));
+    ASSERT_TRUE(settled_status(WINE_TIMEOUT_MS)) << xh::output_of(game);
+    ASSERT_TRUE(xh::tap(session, "Escape"));
+    ASSERT_TRUE(xh::wait_exit(game, WINE_TIMEOUT_MS)) << xh::output_of(game);
+    EXPECT_TRUE(WIFEXITED(game.status) && WEXITSTATUS(game.status) == 0) << xh::output_of(game);
+    EXPECT_EQ(file_bytes(work + "/" + folder + "/" + recorded).substr(0, 14), "carblast run 1")
+        << xh::output_of(game);
+
+    ASSERT_TRUE(xh::spawn(
+        session, watcher,
+        {WINE_RUN, programs + "/carblast.exe", "--watch", folder + "\\" + recorded}, work));
+    window = xh::find_window(session, "carblast", WINE_TIMEOUT_MS, &watcher);
+    ASSERT_NE(window, 0U) << xh::output_of(watcher);
+    std::string title;
+    EXPECT_TRUE(xh::wait_property(
+        session, window, "_NET_WM_NAME",
+        [&](const std::string& t) {
+            return t.find("watching " + recorded + " \xe2\x80\x94") != std::string::npos;
+        },
+        WINE_TIMEOUT_MS, &title))
+        << title;
+    ASSERT_TRUE(xh::focus(session, window));
+    ASSERT_TRUE(xh::tap(session, "Escape"));
+    ASSERT_TRUE(xh::wait_exit(watcher, WINE_TIMEOUT_MS)) << xh::output_of(watcher);
 }
 
 }  // namespace

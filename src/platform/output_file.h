@@ -13,11 +13,16 @@
 //   never created, truncated, removed or replaced.
 // - An ordinary file, or a name that is not taken yet, is written to a fresh
 //   temporary file in the target's folder and renamed over the target only
-//   when whole. The new file keeps the mode of the one it replaces; a link
+//   when whole. The new file keeps the mode of the one it replaces (on
+//   Windows its read-only attribute); a link
 //   to it stays a link and the file it names is replaced. A failed,
 //   abandoned or interrupted output (SIGINT, SIGTERM, SIGHUP, SIGPIPE or
 //   what the system has for them) leaves the old file as it was, and its
 //   temporary file is removed.
+//
+// - On Windows, a name the system keeps for a device in every folder
+//   (aux.png, nul.txt, con, com1.gif) is refused: whoever typed it meant a
+//   file, and the device would take the bytes and keep nothing.
 //
 // Every failure comes with a reason: a short phrase for a message, the
 // system's own words for what failed at the call that failed.

@@ -27,3 +27,11 @@ std::wstring full_path_of(const std::wstring& path);
 // True when the system resolves `path` to a device (NUL, CON, COM1, AUX,
 // or a \\.\ name): such a name is never a file, whatever folder it is in.
 bool names_a_device(const std::wstring& path);
+
+// True when the last name of `path` is one Windows keeps for a device in
+// every folder (CON, PRN, AUX, NUL, COM0-COM9, LPT0-LPT9, CONIN$, CONOUT$),
+// whatever its case, extension or trailing blanks ("nul.txt", "Aux .png",
+// "pics\\com1.gif"). A person who names such a file means a file, and gets
+// none: the system opens the device instead. A path in the device
+// namespace itself (\\.\NUL) is meant as a device and is not such a name.
+bool has_reserved_device_name(const std::wstring& path);

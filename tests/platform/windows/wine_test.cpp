@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -569,6 +570,81 @@ TEST_F(Wine, NonAsciiPathsAreWrittenAndShownAsTyped) {
     ASSERT_TRUE(xh::focus(session, window));
     ASSERT_TRUE(xh::tap(session, "Escape"));
     ASSERT_TRUE(xh::wait_exit(watcher, WINE_TIMEOUT_MS)) << xh::output_of(watcher);
+}
+
+// A name Windows keeps for a device, in any case, with any extension, as
+// the last part of a longer path, is refused with a sentence: the device
+// would take the bytes and keep none. A name that only begins like one is a
+// file. A read-only file is replaced and stays read-only, as on Linux,
+// where a replaced file keeps its mode.
+TEST_F(Wine, DeviceNamesAreRefusedAndReadOnlyStays) {
+    const std::string programs = unzip();
+    const std::string work = dir + "/work";
+    fs::create_directories(work + "/pics");
+    ASSERT_TRUE(xh::copy_tree(session, CARBLAST_SOURCE_DIR "/dat", work + "/dat"));
+    const std::string level = file_bytes(work + "/dat/map/lev1.dat");
+    const Ran link = run_in(session, {CARBLAST_CHECK, "link", "dat/map/lev1.dat"}, work);
+    ASSERT_EQ(link.exit_code, 0) << link.output;
+    const std::string level_link = link.output.substr(0, link.output.find('\n'));
+    const std::string check = programs + "/carblast-check.exe";
+    const std::string replay = programs + "/carblast-replay.exe";
+    std::ofstream(work + "/end.script") << "100 end\n";
+    const auto listing = [&] {
+        std::vector<std::string> names;
+        for (const fs::directory_entry& entry : fs::recursive_directory_iterator(work)) {
+            names.push_back(entry.path().string());
+        }
+        std::sort(names.begin(), names.end());
+        return names;
+    };
+    const std::vector<std::string> before = listing();
+    struct Case {
+        std::vector<std::string> argv;
+        std::string said;
+        int exit_code = 74;  // unlink's for an output it cannot write; the replay's is 1
+    };
+    const std::string refused = ": a name Windows keeps for a device";
+    const std::vector<Case> cases = {
+        {{WINE_RUN, check, "unlink", level_link, "-o", "aux.png"},
+         "carblast-check unlink: aux.png: cannot write the level" + refused},
+        {{WINE_RUN, check, "unlink", level_link, "-o", "nul.txt"}, "nul.txt: "},
+        {{WINE_RUN, check, "unlink", level_link, "-o", "con"}, "con: "},
+        {{WINE_RUN, check, "unlink", level_link, "-o", "Com1.GIF"}, "Com1.GIF: "},
+        {{WINE_RUN, check, "unlink", level_link, "-o", "lpt9.tar.gz"}, "lpt9.tar.gz: "},
+        {{WINE_RUN, check, "unlink", level_link, "-o", "PRN .dat"}, "PRN .dat: "},
+        {{WINE_RUN, check, "unlink", level_link, "-o", "pics\\aux.dat"}, "pics\\aux.dat: "},
+        {{WINE_RUN, check, "unlink", level_link, "-o", "nowhere\\conout$"}, "nowhere\\conout$: "},
+        {{WINE_RUN, replay, "--data", ".", "--script", "end.script", "--gif", "com\xc2\xb9.gif"},
+         "carblast-replay: com\xc2\xb9.gif: cannot write the GIF" + refused,
+         1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.argv.back());
+        const Ran ran = run_in(session, c.argv, work);
+        EXPECT_EQ(ran.exit_code, c.exit_code) << ran.output;
+        EXPECT_NE(without_cr(ran.output).find(c.said), std::string::npos) << ran.output;
+        EXPECT_NE(ran.output.find(refused), std::string::npos) << ran.output;
+    }
+    EXPECT_EQ(listing(), before) << "something was written";
+
+    // Names that only begin like a device's are files.
+    for (const std::string name : {"auxiliary.dat", "com10.dat", "nul_.dat", "con-tent.dat"}) {
+        const Ran ran = run_in(session, {WINE_RUN, check, "unlink", level_link, "-o", name}, work);
+        EXPECT_EQ(ran.exit_code, 0) << name << ": " << ran.output;
+        EXPECT_EQ(file_bytes(work + "/" + name), level) << name;
+    }
+
+    // Read-only (Wine's attribute is the file's lack of write permission).
+    std::ofstream(work + "/kept.dat") << "old";
+    fs::permissions(work + "/kept.dat",
+                    fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+    const Ran replaced =
+        run_in(session, {WINE_RUN, check, "unlink", level_link, "-o", "kept.dat"}, work);
+    EXPECT_EQ(replaced.exit_code, 0) << replaced.output;
+    EXPECT_EQ(file_bytes(work + "/kept.dat"), level);
+    EXPECT_EQ(fs::status(work + "/kept.dat").permissions() & fs::perms::owner_write,
+              fs::perms::none)
+        << "no longer read-only";
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "data/printable_text.h"
+#include "platform/standard_output.h"
 
 // Kept: a C variadic, so that its format attribute lets -Wformat=2 check
 // every call as it checks printf's.
@@ -20,6 +21,5 @@ void say(const char* format, ...) {  // NOLINT(cert-dcl50-cpp)
         line.clear();  // the same format and arguments cannot give another length
     }
     va_end(again);
-    const std::string shown = printable_name(line) + "\n";
-    std::fputs(shown.c_str(), stderr);
+    say_line(printable_name(line));
 }

@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <list>
 #include <optional>
 #include <sstream>
 #include <string>
@@ -219,6 +220,7 @@ class Wine : public ::testing::Test {
     std::string dir;
     xh::Child game;
     xh::Child watcher;  // a second game in one test, the session's to end like the first
+    std::list<xh::Child> children;  // more of them, each in a place that stays
     Window window = 0;
     xh::Image last_image;
 };
@@ -645,6 +647,81 @@ TEST_F(Wine, DeviceNamesAreRefusedAndReadOnlyStays) {
     EXPECT_EQ(fs::status(work + "/kept.dat").permissions() & fs::perms::owner_write,
               fs::perms::none)
         << "no longer read-only";
+}
+
+// Started with no console and no standard error (as from Explorer, a
+// shortcut or a file association; here through Wine's start, which starts
+// it the way a double-click does), the game shows each sentence it would
+// have written to a console in a message box: the same words, then the
+// same exit code once OK is pressed. The box is found among the desktop's
+// windows and read by a small Windows program of the tests, with a deadline.
+TEST_F(Wine, WithNoConsoleTheGameSaysItInAMessageBox) {
+    const std::string programs = unzip();
+    const std::string reader = build + "/tests/platform/carblast_message_box_reader.exe";
+    const std::string work = dir + "/work";
+    fs::create_directory(work);
+    std::ofstream(work + "/friend.dat") << "1,2,3\n";
+    const auto boxes = [&](size_t count) {
+        std::vector<std::string> texts;
+        for (size_t k = 0; k < count; ++k) {
+            const Ran read = run_in(session, {WINE_RUN, reader, "carblast", "30000"}, work);
+            EXPECT_EQ(read.exit_code, 0) << read.output;
+            texts.push_back(without_cr(read.output));
+        }
+        return texts;
+    };
+    const std::vector<std::string> game_exe{WINE_RUN, programs + "/carblast.exe"};
+    // (start's own working folder is not the caller's: /d gives it, by the
+    // name Wine's drive Z: gives the Linux folder.)
+    std::string work_on_z = "Z:" + work;
+    std::replace(work_on_z.begin(), work_on_z.end(), '/', '\\');
+    const std::vector<std::string> started{
+        WINE_RUN, "start", "/wait", "/d", work_on_z, "/unix", programs + "/carblast.exe"};
+    for (const std::vector<std::string>& args : std::vector<std::vector<std::string>>{
+             {"missing.dat"}, {"--watch", "friend.dat"}, {"--record", "nowhere\\r.run"}}) {
+        std::vector<std::string> piped = game_exe;
+        std::vector<std::string> boxed = started;
+        piped.insert(piped.end(), args.begin(), args.end());
+        boxed.insert(boxed.end(), args.begin(), args.end());
+        SCOPED_TRACE(args.back());
+        const Ran said = run_in(session, piped, work);
+        ASSERT_EQ(said.exit_code, EXIT_BAD_LEVEL) << said.output;
+        xh::Child& quiet = children.emplace_back();
+        ASSERT_TRUE(xh::spawn(session, quiet, boxed, work));
+        EXPECT_EQ(boxes(1), std::vector<std::string>{without_cr(said.output)});
+        ASSERT_TRUE(xh::wait_exit(quiet, WINE_TIMEOUT_MS)) << xh::output_of(quiet);
+        EXPECT_TRUE(WIFEXITED(quiet.status) && WEXITSTATUS(quiet.status) == EXIT_BAD_LEVEL)
+            << "status " << quiet.status;
+        EXPECT_EQ(xh::output_of(quiet), "") << "it had somewhere to write after all";
+    }
+
+    // No data anywhere (the zip's dat\ gone): a box for each file the game
+    // cannot read, the same sentences as on a console; then the game plays.
+    fs::rename(programs + "/dat", dir + "/moved-dat");
+    std::vector<std::string> console;
+    {
+        xh::Child& loud = children.emplace_back();
+        ASSERT_TRUE(xh::spawn(session, loud, game_exe, work));
+        window = xh::find_window(session, "carblast", WINE_TIMEOUT_MS, &loud);
+        ASSERT_NE(window, 0U) << xh::output_of(loud);
+        ASSERT_TRUE(xh::wait_line(loud, "shots are not drawn", WINE_TIMEOUT_MS))
+            << xh::output_of(loud);
+        for (const std::string& line : loud.lines) {
+            console.push_back(without_cr(line) + "\n");
+        }
+        ASSERT_TRUE(xh::focus(session, window));
+        ASSERT_TRUE(xh::tap(session, "Escape"));
+        ASSERT_TRUE(xh::wait_exit(loud, WINE_TIMEOUT_MS)) << xh::output_of(loud);
+    }
+    xh::Child& quiet = children.emplace_back();
+    ASSERT_TRUE(xh::spawn(session, quiet, started, work));
+    EXPECT_EQ(boxes(console.size()), console);
+    window = xh::find_window(session, "carblast", WINE_TIMEOUT_MS, &quiet);
+    ASSERT_NE(window, 0U) << xh::output_of(quiet);
+    ASSERT_TRUE(xh::focus(session, window));
+    ASSERT_TRUE(xh::tap(session, "Escape"));
+    ASSERT_TRUE(xh::wait_exit(quiet, WINE_TIMEOUT_MS)) << xh::output_of(quiet);
+    EXPECT_TRUE(WIFEXITED(quiet.status) && WEXITSTATUS(quiet.status) == 0) << quiet.status;
 }
 
 }  // namespace

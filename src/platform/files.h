@@ -98,3 +98,13 @@ bool name_is_taken(const char* path);
 // --data folder, so that relative names keep their meaning and --data is
 // obeyed.
 void find_data_beside_program();
+
+// The data folder and where the game finds it without --data, as --help
+// says them to a person of this system (find_data_beside_program).
+#ifdef _WIN32
+inline constexpr char DATA_FOLDER_SHOWN[] = "dat\\";
+inline constexpr char DATA_DEFAULT_SHOWN[] = "the current folder,\nelse the program's own folder";
+#else
+inline constexpr char DATA_FOLDER_SHOWN[] = "dat/";
+inline constexpr char DATA_DEFAULT_SHOWN[] = "the current folder";
+#endif

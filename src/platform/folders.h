@@ -40,9 +40,12 @@ bool environment_value(const char* name, std::string& value);
 
 // Where this system keeps a user's program state: true on Windows
 // (%LOCALAPPDATA%), false where the XDG rules hold ($XDG_STATE_HOME,
-// ~/.local/state).
+// ~/.local/state). LAST_RUN_SHOWN is the game's last run there as --help
+// names it to a person of this system.
 #ifdef _WIN32
 inline constexpr bool STATE_IN_LOCAL_APP_DATA = true;
+inline constexpr char LAST_RUN_SHOWN[] = "%LOCALAPPDATA%\\carblast\\last.run";
 #else
 inline constexpr bool STATE_IN_LOCAL_APP_DATA = false;
+inline constexpr char LAST_RUN_SHOWN[] = "~/.local/state/carblast/last.run";
 #endif

@@ -103,5 +103,13 @@ bool write_state_file(const std::string& path, std::string_view bytes, std::stri
 // nothing and do not clash. Called by the tools before anything is opened.
 bool output_clashes(const std::string& output, const std::string& other, bool other_is_input);
 
+// What --help says is written through rather than replaced, in the words
+// of this system.
+#ifdef _WIN32
+inline constexpr char WRITTEN_THROUGH_SHOWN[] = "a device or a pipe";
+#else
+inline constexpr char WRITTEN_THROUGH_SHOWN[] = "a device, a FIFO or /dev/stdout";
+#endif
+
 // Standard output at a program's end is checked by standard_output_written
 // (platform/standard_output.h), in the core, so that the game has it too.

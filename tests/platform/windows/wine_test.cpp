@@ -17,6 +17,7 @@
 #include <sstream>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "data/level_map.h"
@@ -314,7 +315,21 @@ TEST_F(Wine, GameSpeaksToTheConsoleItWasStartedFrom) {
     const std::string programs = unzip();
     const Ran help = run_in(session, {WINE_RUN, programs + "/carblast.exe", "--help"}, dir);
     EXPECT_EQ(help.exit_code, 0);
-    EXPECT_EQ(without_cr(help.output), command_line_help());
+    // The Linux help, but for the words of Windows: where the data and the
+    // last run are, and README.txt in place of a manual page.
+    std::string windows_help = command_line_help();
+    for (const auto& [linux_words, windows_words] :
+         std::vector<std::pair<std::string, std::string>>{
+             {"dat/ (default: the current folder)",
+              "dat\\ (default: the current folder,\n                    else the program's own "
+              "folder)"},
+             {"~/.local/state/carblast/last.run", "%LOCALAPPDATA%\\carblast\\last.run"},
+             {"See carblast(6).", "See README.txt."}}) {
+        const size_t at = windows_help.find(linux_words);
+        ASSERT_NE(at, std::string::npos) << linux_words;
+        windows_help.replace(at, linux_words.size(), windows_words);
+    }
+    EXPECT_EQ(without_cr(help.output), windows_help);
     const Ran usage = run_in(session, {WINE_RUN, programs + "/carblast.exe", "--bogus"}, dir);
     EXPECT_EQ(usage.exit_code, EXIT_USAGE);
     EXPECT_NE(without_cr(usage.output).find(command_line_usage()), std::string::npos)
@@ -334,6 +349,46 @@ TEST_F(Wine, GameSpeaksToTheConsoleItWasStartedFrom) {
     const Ran levels = run_in(session, {WINE_RUN, programs + "/carblast.exe", "--levels"}, dir);
     EXPECT_EQ(levels.exit_code, 0);
     EXPECT_EQ(without_cr(levels.output), collection_listing(collection));
+}
+
+// What the zip gives a Windows user speaks of Windows: the tools' help
+// points at README.txt rather than at manual pages and names no /dev/stdout,
+// and every text file has Windows line ends, for Notepad.
+TEST_F(Wine, TheZipSpeaksOfWindows) {
+    const std::string programs = unzip();
+    for (const std::vector<std::string>& args :
+         std::vector<std::vector<std::string>>{{"carblast-check.exe", "--help"},
+                                               {"carblast-check.exe", "link", "--help"},
+                                               {"carblast-check.exe", "unlink", "--help"},
+                                               {"carblast-check.exe", "numbers", "--help"},
+                                               {"carblast-check.exe", "levels", "--help"},
+                                               {"carblast-replay.exe", "--help"}}) {
+        std::vector<std::string> argv{WINE_RUN, programs + "/" + args[0]};
+        argv.insert(argv.end(), args.begin() + 1, args.end());
+        const Ran help = run_in(session, argv, dir);
+        SCOPED_TRACE(args[0] + " " + args[1]);
+        EXPECT_EQ(help.exit_code, 0) << help.output;
+        EXPECT_EQ(help.output.find("/dev/"), std::string::npos) << help.output;
+        EXPECT_EQ(help.output.find("(1)"), std::string::npos) << help.output;
+        EXPECT_NE(help.output.find("See README.txt.\r\n"), std::string::npos) << help.output;
+    }
+    for (const char* text : {"README.txt", "LICENSE.txt", "licences/SDL2.txt", "licences/zlib.txt",
+                             "licences/libpng.txt", "licences/giflib.txt"}) {
+        const std::string bytes = file_bytes(programs + "/" + text);
+        size_t bare = 0;
+        for (size_t k = 0; k < bytes.size(); ++k) {
+            if (bytes[k] == '\n' && (k == 0 || bytes[k - 1] != '\r')) {
+                ++bare;
+            }
+        }
+        EXPECT_FALSE(bytes.empty()) << text;
+        EXPECT_EQ(bare, 0U) << text << ": lines that end in a bare line feed";
+    }
+    // README.txt tells where the last run is kept and how to watch one.
+    const std::string readme = file_bytes(programs + "/README.txt");
+    for (const char* words : {"%LOCALAPPDATA%\\carblast\\last.run", "--record", "--watch"}) {
+        EXPECT_NE(readme.find(words), std::string::npos) << words;
+    }
 }
 
 // The installer: /S installs the files, the Start-menu entry and the

@@ -44,11 +44,16 @@ int main() {
     for (;;) {
         // #32770: the class of every dialog, a message box's included.
         HWND box = FindWindowW(L"#32770", title.c_str());
-        HWND text = box != nullptr ? GetDlgItem(box, MESSAGE_TEXT_ID) : nullptr;
-        if (text != nullptr) {
-            std::wstring words(4096, L'\0');
-            const int length = GetWindowTextW(text, words.data(), static_cast<int>(words.size()));
-            words.resize(length > 0 ? static_cast<size_t>(length) : 0);
+        // Shown only once its text is in: a box found while it is being
+        // made may have an empty one still.
+        HWND text =
+            box != nullptr && IsWindowVisible(box) ? GetDlgItem(box, MESSAGE_TEXT_ID) : nullptr;
+        std::wstring words(4096, L'\0');
+        const int length = text != nullptr
+                               ? GetWindowTextW(text, words.data(), static_cast<int>(words.size()))
+                               : 0;
+        if (length > 0) {
+            words.resize(static_cast<size_t>(length));
             std::fputs((utf8_of(words) + "\n").c_str(), stdout);
             std::fflush(stdout);
             PostMessageW(box, WM_COMMAND, IDOK, 0);

@@ -445,7 +445,7 @@ TEST_F(Wine, InstallerInstallsAGameThatPlaysAndUninstallsAll) {
 // The Windows tools say exactly what the Linux ones say, and end with the
 // same codes, for a table of inputs: findings, numbers, links, replays and
 // their errors, a run made on Linux. Windows's console line ends (CRLF) are
-// the one difference.
+// one difference; the other is README.txt where Linux has manual pages.
 TEST_F(Wine, ToolsGiveTheLinuxOutputAndExitCodes) {
     const std::string programs = unzip();
     const std::string work = dir + "/work";
@@ -493,7 +493,14 @@ TEST_F(Wine, ToolsGiveTheLinuxOutputAndExitCodes) {
         const Ran windows_run = run_in(session, on_windows, work);
         EXPECT_NE(linux_run.exit_code, -1);
         EXPECT_EQ(windows_run.exit_code, linux_run.exit_code);
-        EXPECT_EQ(without_cr(windows_run.output), linux_run.output);
+        std::string expected = linux_run.output;
+        for (const std::string page : {"See carblast-check(1).", "See carblast-replay(1)."}) {
+            for (size_t at = expected.find(page); at != std::string::npos;
+                 at = expected.find(page)) {
+                expected.replace(at, page.size(), "See README.txt.");
+            }
+        }
+        EXPECT_EQ(without_cr(windows_run.output), expected);
     }
     // The replay's files, written through the output layer on each system,
     // are the same bytes.
@@ -751,31 +758,32 @@ TEST_F(Wine, WithNoConsoleTheGameSaysItInAMessageBox) {
     }
 
     // No data anywhere (the zip's dat\ gone): a box for each file the game
-    // cannot read, the same sentences as on a console; then the game plays.
-    fs::rename(programs + "/dat", dir + "/moved-dat");
-    std::vector<std::string> console;
-    {
-        xh::Child& loud = children.emplace_back();
-        ASSERT_TRUE(xh::spawn(session, loud, game_exe, work));
-        window = xh::find_window(session, "carblast", WINE_TIMEOUT_MS, &loud);
-        ASSERT_NE(window, 0U) << xh::output_of(loud);
-        ASSERT_TRUE(xh::wait_line(loud, "shots are not drawn", WINE_TIMEOUT_MS))
-            << xh::output_of(loud);
-        for (const std::string& line : loud.lines) {
-            console.push_back(without_cr(line) + "\n");
-        }
+    // cannot read, the same sentences as on a console; then the game plays,
+    // and Esc, once its status line shows, ends it.
+    const auto end_with_esc = [&](xh::Child& child) {
+        window = xh::find_window(session, "carblast", WINE_TIMEOUT_MS, &child);
+        ASSERT_NE(window, 0U) << xh::output_of(child);
         ASSERT_TRUE(xh::focus(session, window));
-        ASSERT_TRUE(xh::tap(session, "Escape"));
-        ASSERT_TRUE(xh::wait_exit(loud, WINE_TIMEOUT_MS)) << xh::output_of(loud);
+        ASSERT_TRUE(
+            wait_status_in(session, window, child, last_image, status_settled(), WINE_TIMEOUT_MS))
+            << xh::output_of(child);
+        ASSERT_TRUE(xh::xdotool(session, {"keydown", "Escape"}));
+        ASSERT_TRUE(xh::wait_exit(child, WINE_TIMEOUT_MS)) << xh::output_of(child);
+        xh::xdotool(session, {"keyup", "Escape"});
+    };
+    fs::rename(programs + "/dat", dir + "/moved-dat");
+    xh::Child& loud = children.emplace_back();
+    ASSERT_TRUE(xh::spawn(session, loud, game_exe, work));
+    ASSERT_TRUE(xh::wait_line(loud, "shots are not drawn", WINE_TIMEOUT_MS)) << xh::output_of(loud);
+    std::vector<std::string> console;
+    for (const std::string& line : loud.lines) {
+        console.push_back(without_cr(line) + "\n");
     }
+    end_with_esc(loud);
     xh::Child& quiet = children.emplace_back();
     ASSERT_TRUE(xh::spawn(session, quiet, started, work));
     EXPECT_EQ(boxes(console.size()), console);
-    window = xh::find_window(session, "carblast", WINE_TIMEOUT_MS, &quiet);
-    ASSERT_NE(window, 0U) << xh::output_of(quiet);
-    ASSERT_TRUE(xh::focus(session, window));
-    ASSERT_TRUE(xh::tap(session, "Escape"));
-    ASSERT_TRUE(xh::wait_exit(quiet, WINE_TIMEOUT_MS)) << xh::output_of(quiet);
+    end_with_esc(quiet);
     EXPECT_TRUE(WIFEXITED(quiet.status) && WEXITSTATUS(quiet.status) == 0) << quiet.status;
 }
 

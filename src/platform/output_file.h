@@ -20,9 +20,10 @@
 //   what the system has for them) leaves the old file as it was, and its
 //   temporary file is removed.
 //
-// - On Windows, a name the system keeps for a device in every folder
-//   (aux.png, nul.txt, con, com1.gif) is refused: whoever typed it meant a
-//   file, and the device would take the bytes and keep nothing.
+// - On Windows, a name the system keeps for a device in every folder, with
+//   an extension or a folder (aux.png, nul.txt, com1.gif, pics\\con.dat), is
+//   refused: whoever typed it meant a file, and the device would take the
+//   bytes and keep nothing. The bare name (NUL) is the device.
 //
 // Every failure comes with a reason: a short phrase for a message, the
 // system's own words for what failed at the call that failed.

@@ -3,11 +3,11 @@
 // file made beside it with CREATE_NEW, put in its place by ReplaceFileW,
 // which keeps the replaced file's attributes and security, or by
 // MoveFileExW when there is none yet), a read-only one staying read-only;
-// a name Windows keeps for a device (aux.png, nul.txt, con) is refused, as
-// the person meant a file; anything else (\\.\NUL, a pipe) is written
-// through. A link is followed to the file it names, which is
-// replaced and the link kept. Ctrl+C, Ctrl+Break and closing the console
-// remove the temporary files before the process ends.
+// a name Windows keeps for a device but with an extension or a folder
+// (aux.png, nul.txt, pics\\con.dat) is refused, as the person meant a file;
+// anything else (NUL, \\.\NUL, a pipe) is written through. A link is followed to the file it names,
+// which is replaced and the link kept. Ctrl+C, Ctrl+Break and closing the console remove the
+// temporary files before the process ends.
 #include <fcntl.h>
 #include <io.h>
 #include <windows.h>
@@ -78,7 +78,7 @@ OutputTarget output_inspect(const std::string& path) {
         return target;
     }
     // Departure: refused rather than written through; the person meant a file.
-    if (has_reserved_device_name(wide)) {
+    if (names_a_device_meant_as_file(wide)) {
         target.error = "a name Windows keeps for a device";
         return target;
     }
@@ -87,7 +87,8 @@ OutputTarget output_inspect(const std::string& path) {
         full = wide;
     }
     target.path = narrow_of(full);
-    // A path in the device namespace (\\.\NUL) resolves to itself: written through.
+    // A bare device name (NUL, CON, COM1) resolves to \\.\NAME, as does a
+    // path in the device namespace: written through.
     if (names_a_device(wide)) {
         target.kind = OUTPUT_THROUGH;
         return target;

@@ -91,13 +91,17 @@ bool names_a_device(const std::wstring& path) {
     return full_path_of(path).rfind(L"\\\\.\\", 0) == 0;
 }
 
-bool has_reserved_device_name(const std::wstring& path) {
+bool names_a_device_meant_as_file(const std::wstring& path) {
     if (path.rfind(L"\\\\.\\", 0) == 0 || path.rfind(L"\\\\?\\", 0) == 0) {
         return false;
     }
     const size_t separator = path.find_last_of(L"\\/:");
     std::wstring name = path.substr(separator == std::wstring::npos ? 0 : separator + 1);
-    name = name.substr(0, name.find(L'.'));
+    const size_t dot = name.find(L'.');
+    if (separator == std::wstring::npos && dot == std::wstring::npos) {
+        return false;  // the bare name: the device itself
+    }
+    name = name.substr(0, dot);
     while (!name.empty() && name.back() == L' ') {
         name.pop_back();
     }

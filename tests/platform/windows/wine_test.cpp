@@ -638,7 +638,8 @@ TEST_F(Wine, NonAsciiPathsAreWrittenAndShownAsTyped) {
 
 // A name Windows keeps for a device, in any case, with any extension, as
 // the last part of a longer path, is refused with a sentence: the device
-// would take the bytes and keep none. A name that only begins like one is a
+// would take the bytes and keep none. The bare name is the device, written
+// through as /dev/null is on Linux; a name that only begins like one is a
 // file. A read-only file is replaced and stays read-only, as on Linux,
 // where a replaced file keeps its mode.
 TEST_F(Wine, DeviceNamesAreRefusedAndReadOnlyStays) {
@@ -672,7 +673,7 @@ TEST_F(Wine, DeviceNamesAreRefusedAndReadOnlyStays) {
         {{WINE_RUN, check, "unlink", level_link, "-o", "aux.png"},
          "carblast-check unlink: aux.png: cannot write the level" + refused},
         {{WINE_RUN, check, "unlink", level_link, "-o", "nul.txt"}, "nul.txt: "},
-        {{WINE_RUN, check, "unlink", level_link, "-o", "con"}, "con: "},
+        {{WINE_RUN, check, "unlink", level_link, "-o", "pics\\con"}, "pics\\con: "},
         {{WINE_RUN, check, "unlink", level_link, "-o", "Com1.GIF"}, "Com1.GIF: "},
         {{WINE_RUN, check, "unlink", level_link, "-o", "lpt9.tar.gz"}, "lpt9.tar.gz: "},
         {{WINE_RUN, check, "unlink", level_link, "-o", "PRN .dat"}, "PRN .dat: "},
@@ -689,6 +690,12 @@ TEST_F(Wine, DeviceNamesAreRefusedAndReadOnlyStays) {
         EXPECT_NE(without_cr(ran.output).find(c.said), std::string::npos) << ran.output;
         EXPECT_NE(ran.output.find(refused), std::string::npos) << ran.output;
     }
+    EXPECT_EQ(listing(), before) << "something was written";
+
+    // The bare name is the device: it takes the level and nothing is made.
+    const Ran discarded =
+        run_in(session, {WINE_RUN, check, "unlink", level_link, "-o", "NUL"}, work);
+    EXPECT_EQ(discarded.exit_code, 0) << discarded.output;
     EXPECT_EQ(listing(), before) << "something was written";
 
     // Names that only begin like a device's are files.

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <charconv>
-#include <cinttypes>
 #include <cstdio>
 #include <string>
 #include <utility>
@@ -22,6 +21,7 @@
 #include "platform/files.h"
 #include "platform/level_drop.h"
 #include "platform/program.h"
+#include "platform/standard_output.h"
 
 bool take_level_for_run(StartOptions& options, std::string& path, std::string& reason) {
     path = LEVEL_FILE;
@@ -61,10 +61,10 @@ void report_data_file(const StartOptions& options, const char* path, const Numbe
         shown = options.data_folder + "/" + shown;
     }
     if (status.opened) {
-        std::fprintf(stderr, "carblast: %s: larger than %" PRId64 " MiB; the rest reads as zeros\n",
-                     shown.c_str(), NUMBER_FILE_LIMIT >> 20);
+        say_line("carblast: " + shown + ": larger than " + std::to_string(NUMBER_FILE_LIMIT >> 20) +
+                 " MiB; the rest reads as zeros");
     } else {
-        std::fprintf(stderr, "carblast: %s: %s; %s\n", shown.c_str(), status.why, without_it);
+        say_line("carblast: " + shown + ": " + status.why + "; " + without_it);
     }
 }
 

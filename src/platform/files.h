@@ -112,3 +112,13 @@ std::string program_folder();
 // holds a `dat` folder; "" when neither does. Finding nothing is no error:
 // the caller goes on in the working folder.
 std::string data_folder_from_program(const char* from_program);
+
+// The data folder and where the game finds it without --data, as --help
+// says them to a person of this system (find_data_beside_program).
+#ifdef _WIN32
+inline constexpr char DATA_FOLDER_SHOWN[] = "dat\\";
+inline constexpr char DATA_DEFAULT_SHOWN[] = "the current folder,\nelse the program's own folder";
+#else
+inline constexpr char DATA_FOLDER_SHOWN[] = "dat/";
+inline constexpr char DATA_DEFAULT_SHOWN[] = "the current folder";
+#endif

@@ -13,11 +13,17 @@
 //   never created, truncated, removed or replaced.
 // - An ordinary file, or a name that is not taken yet, is written to a fresh
 //   temporary file in the target's folder and renamed over the target only
-//   when whole. The new file keeps the mode of the one it replaces; a link
+//   when whole. The new file keeps the mode of the one it replaces (on
+//   Windows its read-only attribute); a link
 //   to it stays a link and the file it names is replaced. A failed,
 //   abandoned or interrupted output (SIGINT, SIGTERM, SIGHUP, SIGPIPE or
 //   what the system has for them) leaves the old file as it was, and its
 //   temporary file is removed.
+//
+// - On Windows, a name the system keeps for a device in every folder, with
+//   an extension or a folder (aux.png, nul.txt, com1.gif, pics\\con.dat), is
+//   refused: whoever typed it meant a file, and the device would take the
+//   bytes and keep nothing. The bare name (NUL) is the device.
 //
 // Every failure comes with a reason: a short phrase for a message, the
 // system's own words for what failed at the call that failed.
@@ -97,6 +103,14 @@ bool write_state_file(const std::string& path, std::string_view bytes, std::stri
 // both written through (e.g. /dev/null twice, or "-" and /dev/stdout) lose
 // nothing and do not clash. Called by the tools before anything is opened.
 bool output_clashes(const std::string& output, const std::string& other, bool other_is_input);
+
+// What --help says is written through rather than replaced, in the words
+// of this system.
+#ifdef _WIN32
+inline constexpr char WRITTEN_THROUGH_SHOWN[] = "a device or a pipe";
+#else
+inline constexpr char WRITTEN_THROUGH_SHOWN[] = "a device, a FIFO or /dev/stdout";
+#endif
 
 // Standard output at a program's end is checked by standard_output_written
 // (platform/standard_output.h), in the core, so that the game has it too.

@@ -9,6 +9,15 @@
 
 inline constexpr int32_t WAIT_FOREVER = -1;
 
+// Whether this system's install has manual pages (carblast(6),
+// carblast-check(1), carblast-replay(1)) for --help to point at; on Windows
+// README.txt beside the programs tells instead.
+#ifdef _WIN32
+inline constexpr bool MANUAL_PAGES = false;
+#else
+inline constexpr bool MANUAL_PAGES = true;
+#endif
+
 // Runs the game's entry procedure `game_entry` as the backend needs it: the
 // window backend keeps the process's main thread for the window system and
 // runs the game on a thread of its own; the other backends call it directly.

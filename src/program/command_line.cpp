@@ -41,5 +41,6 @@ std::string command_line_help() {
         "X, Y or a shoulder button to fire (on release), Start or Back to quit.\n"
         "\n"
         "Exit codes: 0 after Esc, 1 no window could be opened, 2 a level or data\n"
-        "folder that cannot be used, 64 wrong options. See carblast(6).\n");
+        "folder that cannot be used, 64 wrong options. " +
+            see_more("carblast(6)"));
 }

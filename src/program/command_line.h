@@ -11,6 +11,8 @@
 #include <cstdint>
 #include <string>
 
+#include "platform/files.h"
+#include "platform/folders.h"
 #include "program/options.h"
 
 // What the command line asks for. The texts point into argv, which lives as
@@ -25,6 +27,13 @@ struct CommandLine {
     bool version = false;
 };
 
+// Help texts with this system's words in them.
+inline constexpr auto DATA_HELP =
+    join_text("the folder that holds ", DATA_FOLDER_SHOWN, " (default: ", DATA_DEFAULT_SHOWN, ")");
+inline constexpr auto RECORD_HELP =
+    join_text("write the game's run to FILE (- for standard output)\nwhen Esc ends it (else ",
+              LAST_RUN_SHOWN, "\nkeeps it)");
+
 // The one operand's name, which the messages about it use too.
 inline constexpr const char* COMMAND_LINE_LEVEL = "LEVEL";
 
@@ -32,13 +41,11 @@ inline constexpr const char* COMMAND_LINE_LEVEL = "LEVEL";
 inline constexpr std::array COMMAND_LINE_OPTIONS{
     OptionRow<CommandLine>{.name = "--data",
                            .value_name = "DIR",
-                           .help = "the folder that holds dat/ (default: the current folder)",
+                           .help = DATA_HELP.data(),
                            .text = &CommandLine::data},
     OptionRow<CommandLine>{.name = "--record",
                            .value_name = "FILE",
-                           .help = "write the game's run to FILE (- for standard output)\n"
-                                   "when Esc ends it (else ~/.local/state/carblast/last.run\n"
-                                   "keeps it)",
+                           .help = RECORD_HELP.data(),
                            .text = &CommandLine::record},
     OptionRow<CommandLine>{.name = "--watch",
                            .value_name = "RUN",

@@ -9,7 +9,6 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -22,6 +21,7 @@
 #include "data/run_file.h"
 #include "game/frame_loop.h"
 #include "platform/files.h"
+#include "platform/folders.h"
 #include "platform/level_drop.h"
 #include "platform/output_file.h"
 #include "platform/program.h"
@@ -76,11 +76,7 @@ void choose_run_path(const CommandLine& line) {
     if (line.record != nullptr && std::string_view(line.record) == "-") {
         run_path = "-";  // standard output, as for the tools
     } else if (line.record != nullptr) {
-        std::error_code ignored;
-        run_path = std::filesystem::absolute(line.record, ignored).string();
-        if (run_path.empty()) {
-            run_path = line.record;
-        }
+        run_path = absolute_path(line.record);
     } else {
         run_path = last_run_path_here();
         run_folders = true;
@@ -167,8 +163,7 @@ bool enter_data(const CommandLine& line) {
 
 // The level's file as --record will compare it (a link names no file).
 void name_level_file(const std::string& file) {
-    std::error_code ignored;
-    level_argument_path = std::filesystem::absolute(file, ignored).string();
+    level_argument_path = absolute_path(file);
 }
 
 // A run that was dropped onto the window while a game was played (its
@@ -265,7 +260,7 @@ bool prepare_watch(const char* source) {
     } else if (text.find(RUN_LINK_KEY) != std::string::npos) {
         watching.name = RUN_LINK_TITLE;
     } else {
-        watching.name = printable_name(std::filesystem::path(text).filename().string());
+        watching.name = printable_name(text.substr(text.find_last_of(PATH_SEPARATORS) + 1));
     }
     show_watch_start();
     return true;

@@ -1,5 +1,6 @@
 #include "program/options.h"
 #include "data/printable_text.h"
+#include "platform/program.h"
 
 #include <cstdio>
 #include <cstring>
@@ -265,6 +266,10 @@ std::string options_help(std::string_view program, std::span<const OptionWords> 
         help += more;
     }
     return help;
+}
+
+std::string see_more(std::string_view page) {
+    return MANUAL_PAGES ? "See " + std::string(page) + ".\n" : std::string("See README.txt.\n");
 }
 
 int32_t options_wrong(std::string_view program, std::span<const OptionWords> words,

@@ -15,6 +15,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <iterator>
 #include <span>
 #include <string>
 #include <string_view>
@@ -66,6 +67,22 @@ struct OptionTaken {
     size_t row;
     const char* value;
 };
+
+// The texts joined into one at compile time, for a row's help text made of
+// the program's words and the platform's (LAST_RUN_SHOWN and the like):
+// `.help = JOINED.data()`.
+template <size_t... N>
+consteval std::array<char, (N + ...) - sizeof...(N) + 1> join_text(const char (&... parts)[N]) {
+    std::array<char, (N + ...) - sizeof...(N) + 1> joined{};
+    size_t at = 0;
+    const auto append = [&](const auto& part) {
+        for (size_t k = 0; k + 1 < std::size(part); ++k) {
+            joined[at++] = part[k];
+        }
+    };
+    (append(parts), ...);
+    return joined;
+}
 
 // True when every row of a table says consistently where it goes, as the
 // parser relies on: a flag has `flag`, an option with a value and a single
@@ -164,6 +181,11 @@ std::string options_usage(std::string_view program, std::span<const OptionWords>
 // its help text, and, when `more` is not empty, a blank line and `more`.
 std::string options_help(std::string_view program, std::span<const OptionWords> words,
                          std::string_view about, std::string_view more);
+
+// "See PAGE.\n" (a manual page, "carblast-check(1)") where this system's
+// install has manual pages, else "See README.txt.\n", the file beside the
+// programs that tells the same: the last sentence of a --help.
+std::string see_more(std::string_view page);
 
 // Prints "PROGRAM: MESSAGE" and the usage on standard error and returns
 // EXIT_USAGE, for a tool to return from main.

@@ -14,9 +14,11 @@ bool absolute(const char* path) {
     return path != nullptr && path[0] == '/';
 }
 
-// last-K.run beside last.run.
+// last-K.run beside last.run. Every path here is made from UTF-8 (u8string):
+// on Windows a narrow string would go through a code page.
 std::filesystem::path earlier_run_path(const std::filesystem::path& last, int32_t k) {
-    return last.parent_path() / ("last-" + std::to_string(k) + ".run");
+    const std::string name = "last-" + std::to_string(k) + ".run";
+    return last.parent_path() / std::u8string(name.begin(), name.end());
 }
 
 }  // namespace

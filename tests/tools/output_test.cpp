@@ -130,6 +130,19 @@ TEST_F(UnlinkOutputTest, AnOrdinaryFileIsReplacedWholeAndKeepsItsMode) {
     EXPECT_TRUE(read_file(out) == level_);
 }
 
+// A read-only file is replaced too (the person named it as the output) and
+// the new one is read-only as well; the Windows build does the same with
+// its read-only attribute.
+TEST_F(UnlinkOutputTest, AReadOnlyFileIsReplacedAndStaysReadOnly) {
+    const std::string out = write_file("lev.dat", "old");
+    ASSERT_EQ(chmod(out.c_str(), 0444), 0);
+    const CheckRun run = run_check("unlink " + link_ + " -o " + at("lev.dat"));
+    ASSERT_EQ(run.exit_code, 0) << run.output;
+    EXPECT_TRUE(read_file(out) == level_);
+    EXPECT_EQ(fs::status(out).permissions(),
+              fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+}
+
 // Standard output named by a path is written where it stands: a log opened
 // for appending keeps what it held and gets the level after it. (/dev/stdout
 // itself is reached through a link of the fixture's own, so that a tool that

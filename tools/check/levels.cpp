@@ -25,7 +25,7 @@ int help() {
                              " the manifest is refused, " + std::to_string(CHECK_CANNOT_OPEN) +
                              " it cannot be read, " + std::to_string(CHECK_USAGE) +
                              " wrong\narguments, " + std::to_string(CHECK_OUTPUT_FAILED) +
-                             " the levels could not be written. See carblast-check(1).\n";
+                             " the levels could not be written. " + see_more("carblast-check(1)");
     std::fputs(
         options_help(LEVELS_PROGRAM, LEVELS_OPTIONS,
                      "Reads levels/levels.txt as the game does and prints each level of the\n"

@@ -112,8 +112,9 @@ int link_help() {
             "Prints the level link of FILE: BASE#level= and the file's bytes, compressed\n"
             "(raw DEFLATE) and written in base64url, BASE being --base or ") +
         DEFAULT_BASE + ".\nA run file gives its run link, BASE#run=...\n";
-    std::fputs(options_help(LINK_PROGRAM, LINK_OPTIONS, about, "See carblast-check(1).\n").c_str(),
-               stdout);
+    std::fputs(
+        options_help(LINK_PROGRAM, LINK_OPTIONS, about, see_more("carblast-check(1)")).c_str(),
+        stdout);
     return CHECK_OK;
 }
 
@@ -124,8 +125,9 @@ int unlink_help() {
                      "linked, or the run file of a run link (#run=). A level of up to 1 MiB is\n"
                      "taken; its link may be longer than a command line, so --from or - reads\n"
                      "it from a file or standard input.\n",
-                     "An ordinary FILE is replaced whole or not at all; a device, a FIFO or\n"
-                     "/dev/stdout is written through. See carblast-check(1).\n")
+                     std::string("An ordinary FILE is replaced whole or not at all;\n") +
+                         WRITTEN_THROUGH_SHOWN + " is written through. " +
+                         see_more("carblast-check(1)"))
             .c_str(),
         stdout);
     return CHECK_OK;

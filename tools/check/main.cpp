@@ -50,9 +50,9 @@ void print_usage(std::FILE* out) {
     std::fprintf(out,
                  "  --help, --version\n      this text, the version\n"
                  "\nexit codes: 0 done, %d lint found errors, %d a file cannot be opened or\n"
-                 "what it holds is refused, %d wrong arguments, %d output failed. See\n"
-                 "carblast-check(1).\n",
-                 LINT_FOUND_ERRORS, CHECK_CANNOT_OPEN, CHECK_USAGE, CHECK_OUTPUT_FAILED);
+                 "what it holds is refused, %d wrong arguments, %d output failed.\n%s",
+                 LINT_FOUND_ERRORS, CHECK_CANNOT_OPEN, CHECK_USAGE, CHECK_OUTPUT_FAILED,
+                 see_more("carblast-check(1)").c_str());
 }
 
 // Runs the command line; main() adds the check of standard output.

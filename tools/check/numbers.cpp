@@ -26,7 +26,7 @@ int help() {
     const std::string more = "Exit codes: 0 done, " + std::to_string(CHECK_CANNOT_OPEN) +
                              " FILE cannot be opened, " + std::to_string(CHECK_USAGE) +
                              " wrong arguments, " + std::to_string(CHECK_OUTPUT_FAILED) +
-                             " the\nnumbers could not be written. See carblast-check(1).\n";
+                             " the\nnumbers could not be written. " + see_more("carblast-check(1)");
     std::fputs(options_help(NUMBERS_PROGRAM, NUMBERS_OPTIONS,
                             "Prints, one per line, the numbers the game's reader gives for FILE,\n"
                             "reading while unread bytes remain.\n",

@@ -12,7 +12,6 @@
 #include <chrono>
 #include <cinttypes>
 #include <cstdio>
-#include <filesystem>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -43,21 +42,25 @@ constexpr const char* ABOUT =
     "Plays the game without a window on a virtual clock, fed by a script or a\n"
     "recorded run, and prints how it ended as one line of JSON.\n";
 
-constexpr const char* MORE =
-    "An ordinary output file is replaced whole or not at all; a device, a FIFO or\n"
-    "/dev/stdout is written through; - is standard output. Two options naming\n"
-    "one file, or an output naming the script, are refused.\n"
-    "\n"
-    "Script: one entry a line, '<ms> ACTION', ms never decreasing:\n"
-    "  press KEY, release KEY, repeat KEY, pointer, close, focus-lost,\n"
-    "  focus-gained, stall MS, end\n"
-    "KEY: Esc, Ctrl, Up, Down, Left, Right, KP8, KP2, KP4, KP6 or a scan code\n"
-    "0 to 127. Blank lines and lines starting with # are ignored.\n"
-    "\n"
-    "Exit codes: 0 done, 1 an output could not be written or a run that does\n"
-    "not replay to its recorded end, 2 a script or run that cannot be read or\n"
-    "parsed or a data folder that cannot be entered, 64 wrong arguments\n"
-    "(nothing run in either case). See carblast-replay(1).\n";
+// The help's last part, with this system's words.
+std::string more() {
+    return std::string("An ordinary output file is replaced whole or not at all;\n") +
+           WRITTEN_THROUGH_SHOWN +
+           " is written through; - is standard output.\n"
+           "Two options naming one file, or an output naming the script, are refused.\n"
+           "\n"
+           "Script: one entry a line, '<ms> ACTION', ms never decreasing:\n"
+           "  press KEY, release KEY, repeat KEY, pointer, close, focus-lost,\n"
+           "  focus-gained, stall MS, end\n"
+           "KEY: Esc, Ctrl, Up, Down, Left, Right, KP8, KP2, KP4, KP6 or a scan code\n"
+           "0 to 127. Blank lines and lines starting with # are ignored.\n"
+           "\n"
+           "Exit codes: 0 done, 1 an output could not be written or a run that does\n"
+           "not replay to its recorded end, 2 a script or run that cannot be read or\n"
+           "parsed or a data folder that cannot be entered, 64 wrong arguments\n"
+           "(nothing run in either case). " +
+           see_more("carblast-replay(1)");
+}
 
 // Exit codes, as carblast-check has them: 2 for input that cannot be used
 // (a script that cannot be read or parsed, a data folder that cannot be
@@ -85,13 +88,11 @@ const char* option_name(const char* ReplayCommandLine::*text) {
 
 // Output paths are taken from the directory the tool was started in, not
 // from the data directory the run moves into.
-std::string absolute_path(const std::string& path) {
+std::string output_path(const std::string& path) {
     if (path == "-") {
         return path;  // standard output
     }
-    std::error_code ignored;
-    const std::filesystem::path absolute = std::filesystem::absolute(path, ignored);
-    return absolute.empty() ? path : absolute.string();
+    return absolute_path(path);
 }
 
 // The game reads a data file that is no regular file, or the part of one
@@ -178,7 +179,7 @@ int read_command_line(int argc, char** argv, ReplayCommandLine& line) {
         return usage_error(error);
     }
     if (line.help) {
-        std::fputs(options_help(REPLAY_PROGRAM, REPLAY_OPTIONS, ABOUT, MORE).c_str(), stdout);
+        std::fputs(options_help(REPLAY_PROGRAM, REPLAY_OPTIONS, ABOUT, more()).c_str(), stdout);
         return 0;
     }
     if (line.version) {
@@ -273,7 +274,7 @@ struct Outputs {
 
 Outputs absolute_outputs(const ReplayCommandLine& line) {
     const auto absolute = [](const char* path) {
-        return path != nullptr ? std::optional(absolute_path(path)) : std::nullopt;
+        return path != nullptr ? std::optional(output_path(path)) : std::nullopt;
     };
     return Outputs{absolute(line.trace),     absolute(line.png),    absolute(line.start_png),
                    absolute(line.level_out), absolute(line.record), absolute(line.gif)};

@@ -41,3 +41,19 @@ bool environment_value(const char* name, std::string& value) {
     value = found;
     return true;
 }
+
+std::string absolute_path(const std::string& path) {
+    if (path.empty() || path[0] == '/') {
+        return path;
+    }
+    char* here = getcwd(nullptr, 0);  // any length, the C library's buffer
+    if (here == nullptr) {
+        return path;
+    }
+    std::string absolute = here;
+    std::free(here);
+    if (absolute.empty() || absolute.back() != '/') {
+        absolute += '/';
+    }
+    return absolute + path;
+}

@@ -1,7 +1,14 @@
 #include <unistd.h>
 
+#include <cstdio>
+
 #include "platform/standard_output.h"
 
 bool standard_error_is_terminal() {
     return isatty(STDERR_FILENO) != 0;
+}
+
+void say_line(const std::string& line) {
+    const std::string whole = line + "\n";  // one write, so that lines of two threads never mix
+    std::fputs(whole.c_str(), stderr);
 }

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
+#include <string>
 #include <thread>
 
 #include "platform/clock.h"
@@ -16,6 +17,7 @@
 #include "platform/sdl/display_lost.h"
 #include "platform/sdl/sdl_hooks.h"
 #include "platform/sdl/sdl_shared.h"
+#include "platform/standard_output.h"
 
 namespace sdl_backend {
 
@@ -137,15 +139,15 @@ bool window_system_present() {
     // Departure: without a window there is nothing to see and no key to end the game
     // with: say why and stop instead of running on unseen.
     if (!s.sdl_ready) {
-        std::fprintf(stderr, "carblast: cannot open the window: %s\n", SDL_GetError());
+        say_line(std::string("carblast: cannot open the window: ") + SDL_GetError());
         finish(1);
     }
     if (!window_system_present()) {
-        std::fprintf(stderr, "carblast: cannot open the window: no display to show it on\n");
+        say_line("carblast: cannot open the window: no display to show it on");
         finish(1);
     }
     if (!open_window(w)) {
-        std::fprintf(stderr, "carblast: cannot open the window: %s\n", SDL_GetError());
+        say_line(std::string("carblast: cannot open the window: ") + SDL_GetError());
         finish(1);
     }
     {

@@ -61,3 +61,12 @@ bool environment_value(const char* name, std::string& value) {
     value = narrow_utf16(wide, std::wcslen(wide));
     return true;
 }
+
+std::string absolute_path(const std::string& path) {
+    std::wstring wide;
+    if (!widen_utf8(path.c_str(), wide) || wide.empty()) {
+        return path;
+    }
+    const std::wstring full = full_path_of(wide);
+    return full.empty() ? path : narrow_utf16(full.c_str(), full.size());
+}

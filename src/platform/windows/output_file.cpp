@@ -2,10 +2,12 @@
 // names is judged by its handle: a file on a disk is replaced (a temporary
 // file made beside it with CREATE_NEW, put in its place by ReplaceFileW,
 // which keeps the replaced file's attributes and security, or by
-// MoveFileExW when there is none yet); anything else (NUL, CON, a pipe) is
-// written through. A link is followed to the file it names, which is
-// replaced and the link kept. Ctrl+C, Ctrl+Break and closing the console
-// remove the temporary files before the process ends.
+// MoveFileExW when there is none yet), a read-only one staying read-only;
+// a name Windows keeps for a device but with an extension or a folder
+// (aux.png, nul.txt, pics\\con.dat) is refused, as the person meant a file;
+// anything else (NUL, \\.\NUL, a pipe) is written through. A link is followed to the file it names,
+// which is replaced and the link kept. Ctrl+C, Ctrl+Break and closing the console remove the
+// temporary files before the process ends.
 #include <fcntl.h>
 #include <io.h>
 #include <windows.h>
@@ -75,12 +77,18 @@ OutputTarget output_inspect(const std::string& path) {
         target.error = "not a valid file name";
         return target;
     }
+    // Departure: refused rather than written through; the person meant a file.
+    if (names_a_device_meant_as_file(wide)) {
+        target.error = "a name Windows keeps for a device";
+        return target;
+    }
     std::wstring full = full_path_of(wide);
     if (full.empty()) {
         full = wide;
     }
     target.path = narrow_of(full);
-    // A device name (NUL, CON, COM1) resolves to \\.\NAME: written through.
+    // A bare device name (NUL, CON, COM1) resolves to \\.\NAME, as does a
+    // path in the device namespace: written through.
     if (names_a_device(wide)) {
         target.kind = OUTPUT_THROUGH;
         return target;
@@ -280,7 +288,18 @@ std::string output_put_in_place(OutputFile& out) {
     const std::wstring from = wide_of(out.temporary);
     const std::wstring to = wide_of(out.target);
     const std::lock_guard<std::mutex> held(guard_lock);
-    bool moved = GetFileAttributesW(to.c_str()) != INVALID_FILE_ATTRIBUTES &&
+    // keepreadonly: a read-only file is replaced and the new one is
+    // read-only too, as a POSIX rename keeps a replaced file's mode. The
+    // attribute would stop the replacing (or, where the system replaces it
+    // anyway, be lost), so it comes off the old file first and goes onto
+    // the new one after; put back on the old one when the replacing fails.
+    const DWORD attributes = GetFileAttributesW(to.c_str());
+    const bool read_only =
+        attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY) != 0;
+    if (read_only) {
+        SetFileAttributesW(to.c_str(), attributes & ~static_cast<DWORD>(FILE_ATTRIBUTE_READONLY));
+    }
+    bool moved = attributes != INVALID_FILE_ATTRIBUTES &&
                  ReplaceFileW(to.c_str(), from.c_str(), nullptr, REPLACEFILE_IGNORE_MERGE_ERRORS,
                               nullptr, nullptr) != 0;
     if (!moved) {
@@ -288,7 +307,17 @@ std::string output_put_in_place(OutputFile& out) {
                             MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0;
     }
     if (!moved) {
-        return system_words(GetLastError());
+        const DWORD error = GetLastError();
+        if (read_only) {
+            SetFileAttributesW(to.c_str(), attributes);
+        }
+        return system_words(error);
+    }
+    if (read_only) {
+        const DWORD now = GetFileAttributesW(to.c_str());
+        if (now != INVALID_FILE_ATTRIBUTES) {
+            SetFileAttributesW(to.c_str(), now | FILE_ATTRIBUTE_READONLY);
+        }
     }
     release_guard(out.guard);
     out.temporary.clear();

@@ -90,3 +90,35 @@ std::wstring full_path_of(const std::wstring& path) {
 bool names_a_device(const std::wstring& path) {
     return full_path_of(path).rfind(L"\\\\.\\", 0) == 0;
 }
+
+bool names_a_device_meant_as_file(const std::wstring& path) {
+    if (path.rfind(L"\\\\.\\", 0) == 0 || path.rfind(L"\\\\?\\", 0) == 0) {
+        return false;
+    }
+    const size_t separator = path.find_last_of(L"\\/:");
+    std::wstring name = path.substr(separator == std::wstring::npos ? 0 : separator + 1);
+    const size_t dot = name.find(L'.');
+    if (separator == std::wstring::npos && dot == std::wstring::npos) {
+        return false;  // the bare name: the device itself
+    }
+    name = name.substr(0, dot);
+    while (!name.empty() && name.back() == L' ') {
+        name.pop_back();
+    }
+    for (wchar_t& c : name) {
+        if (c >= L'a' && c <= L'z') {
+            c = static_cast<wchar_t>(c - L'a' + L'A');
+        }
+    }
+    for (const wchar_t* reserved : {L"CON", L"PRN", L"AUX", L"NUL", L"CONIN$", L"CONOUT$"}) {
+        if (name == reserved) {
+            return true;
+        }
+    }
+    // COM and LPT with a digit, the superscripts 1, 2 and 3 included.
+    const bool port =
+        name.size() == 4 && (name.rfind(L"COM", 0) == 0 || name.rfind(L"LPT", 0) == 0);
+    const wchar_t digit = port ? name[3] : L'\0';
+    return (digit >= L'0' && digit <= L'9') || digit == L'\u00b9' || digit == L'\u00b2' ||
+           digit == L'\u00b3';
+}

@@ -27,3 +27,13 @@ std::wstring full_path_of(const std::wstring& path);
 // True when the system resolves `path` to a device (NUL, CON, COM1, AUX,
 // or a \\.\ name): such a name is never a file, whatever folder it is in.
 bool names_a_device(const std::wstring& path);
+
+// True when the last name of `path` is one Windows keeps for a device in
+// every folder (CON, PRN, AUX, NUL, COM0-COM9, LPT0-LPT9, CONIN$, CONOUT$),
+// whatever its case or trailing blanks, but the path is more than that bare
+// name: it has an extension or a folder ("nul.txt", "Aux .png",
+// "pics\\com1.gif"). A person who names such a file means a file, and gets
+// none: the system opens the device instead. The bare name ("NUL", as a
+// POSIX system's /dev/null) and a path in the device namespace (\\.\NUL)
+// are meant as the device.
+bool names_a_device_meant_as_file(const std::wstring& path);

@@ -6,15 +6,18 @@
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <list>
 #include <optional>
 #include <sstream>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "data/level_map.h"
@@ -217,6 +220,8 @@ class Wine : public ::testing::Test {
     xh::Session session;
     std::string dir;
     xh::Child game;
+    xh::Child watcher;  // a second game in one test, the session's to end like the first
+    std::list<xh::Child> children;  // more of them, each in a place that stays
     Window window = 0;
     xh::Image last_image;
 };
@@ -234,6 +239,14 @@ std::vector<fs::path> last_runs_in(const std::string& prefix) {
         }
     }
     return runs;
+}
+
+// The bytes of a file, "" when it cannot be read.
+std::string file_bytes(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream bytes;
+    bytes << in.rdbuf();
+    return bytes.str();
 }
 
 // Unzipped and started from another folder (as a double-click on the exe
@@ -329,7 +342,21 @@ TEST_F(Wine, GameSpeaksToTheConsoleItWasStartedFrom) {
     const std::string programs = unzip();
     const Ran help = run_in(session, {WINE_RUN, programs + "/carblast.exe", "--help"}, dir);
     EXPECT_EQ(help.exit_code, 0);
-    EXPECT_EQ(without_cr(help.output), command_line_help());
+    // The Linux help, but for the words of Windows: where the data and the
+    // last run are, and README.txt in place of a manual page.
+    std::string windows_help = command_line_help();
+    for (const auto& [linux_words, windows_words] :
+         std::vector<std::pair<std::string, std::string>>{
+             {"dat/ (default: the current folder)",
+              "dat\\ (default: the current folder,\n                    else the program's own "
+              "folder)"},
+             {"~/.local/state/carblast/last.run", "%LOCALAPPDATA%\\carblast\\last.run"},
+             {"See carblast(6).", "See README.txt."}}) {
+        const size_t at = windows_help.find(linux_words);
+        ASSERT_NE(at, std::string::npos) << linux_words;
+        windows_help.replace(at, linux_words.size(), windows_words);
+    }
+    EXPECT_EQ(without_cr(help.output), windows_help);
     const Ran usage = run_in(session, {WINE_RUN, programs + "/carblast.exe", "--bogus"}, dir);
     EXPECT_EQ(usage.exit_code, EXIT_USAGE);
     EXPECT_NE(without_cr(usage.output).find(command_line_usage()), std::string::npos)
@@ -349,6 +376,46 @@ TEST_F(Wine, GameSpeaksToTheConsoleItWasStartedFrom) {
     const Ran levels = run_in(session, {WINE_RUN, programs + "/carblast.exe", "--levels"}, dir);
     EXPECT_EQ(levels.exit_code, 0);
     EXPECT_EQ(without_cr(levels.output), collection_listing(collection));
+}
+
+// What the zip gives a Windows user speaks of Windows: the tools' help
+// points at README.txt rather than at manual pages and names no /dev/stdout,
+// and every text file has Windows line ends, for Notepad.
+TEST_F(Wine, TheZipSpeaksOfWindows) {
+    const std::string programs = unzip();
+    for (const std::vector<std::string>& args :
+         std::vector<std::vector<std::string>>{{"carblast-check.exe", "--help"},
+                                               {"carblast-check.exe", "link", "--help"},
+                                               {"carblast-check.exe", "unlink", "--help"},
+                                               {"carblast-check.exe", "numbers", "--help"},
+                                               {"carblast-check.exe", "levels", "--help"},
+                                               {"carblast-replay.exe", "--help"}}) {
+        std::vector<std::string> argv{WINE_RUN, programs + "/" + args[0]};
+        argv.insert(argv.end(), args.begin() + 1, args.end());
+        const Ran help = run_in(session, argv, dir);
+        SCOPED_TRACE(args[0] + " " + args[1]);
+        EXPECT_EQ(help.exit_code, 0) << help.output;
+        EXPECT_EQ(help.output.find("/dev/"), std::string::npos) << help.output;
+        EXPECT_EQ(help.output.find("(1)"), std::string::npos) << help.output;
+        EXPECT_NE(help.output.find("See README.txt.\r\n"), std::string::npos) << help.output;
+    }
+    for (const char* text : {"README.txt", "LICENSE.txt", "licences/SDL2.txt", "licences/zlib.txt",
+                             "licences/libpng.txt", "licences/giflib.txt"}) {
+        const std::string bytes = file_bytes(programs + "/" + text);
+        size_t bare = 0;
+        for (size_t k = 0; k < bytes.size(); ++k) {
+            if (bytes[k] == '\n' && (k == 0 || bytes[k - 1] != '\r')) {
+                ++bare;
+            }
+        }
+        EXPECT_FALSE(bytes.empty()) << text;
+        EXPECT_EQ(bare, 0U) << text << ": lines that end in a bare line feed";
+    }
+    // README.txt tells where the last run is kept and how to watch one.
+    const std::string readme = file_bytes(programs + "/README.txt");
+    for (const char* words : {"%LOCALAPPDATA%\\carblast\\last.run", "--record", "--watch"}) {
+        EXPECT_NE(readme.find(words), std::string::npos) << words;
+    }
 }
 
 // The installer: /S installs the files, the Start-menu entry and the
@@ -405,7 +472,7 @@ TEST_F(Wine, InstallerInstallsAGameThatPlaysAndUninstallsAll) {
 // The Windows tools say exactly what the Linux ones say, and end with the
 // same codes, for a table of inputs: findings, numbers, links, replays and
 // their errors, a run made on Linux. Windows's console line ends (CRLF) are
-// the one difference.
+// one difference; the other is README.txt where Linux has manual pages.
 TEST_F(Wine, ToolsGiveTheLinuxOutputAndExitCodes) {
     const std::string programs = unzip();
     const std::string work = dir + "/work";
@@ -453,7 +520,14 @@ TEST_F(Wine, ToolsGiveTheLinuxOutputAndExitCodes) {
         const Ran windows_run = run_in(session, on_windows, work);
         EXPECT_NE(linux_run.exit_code, -1);
         EXPECT_EQ(windows_run.exit_code, linux_run.exit_code);
-        EXPECT_EQ(without_cr(windows_run.output), linux_run.output);
+        std::string expected = linux_run.output;
+        for (const std::string page : {"See carblast-check(1).", "See carblast-replay(1)."}) {
+            for (size_t at = expected.find(page); at != std::string::npos;
+                 at = expected.find(page)) {
+                expected.replace(at, page.size(), "See README.txt.");
+            }
+        }
+        EXPECT_EQ(without_cr(windows_run.output), expected);
     }
     // The replay's files, written through the output layer on each system,
     // are the same bytes.
@@ -490,6 +564,261 @@ TEST_F(Wine, ToolsGiveTheLinuxOutputAndExitCodes) {
     ASSERT_EQ(unlink.exit_code, 0) << unlink.output;
     const Ran same = run_in(session, {"/usr/bin/cmp", "dat/map/lev1.dat", "back.dat"}, work);
     EXPECT_EQ(same.exit_code, 0) << same.output;
+}
+
+// In a Windows account whose name is not ASCII (C:\users\Zoë\...), every
+// output the tools and the game write, named in a folder that is not ASCII
+// by a name that is not ASCII either, arrives under the name typed; a
+// sentence about one names it as typed, and so does the title of a watched
+// run.
+TEST_F(Wine, NonAsciiPathsAreWrittenAndShownAsTyped) {
+    const std::string programs = unzip();
+    const std::string work = dir + "/Zo\xc3\xab";     // "Zoë"
+    const std::string folder = "Zo\xc3\xab's files";  // "Zoë's files"
+    const std::string o = "\xc3\xb6";                 // "ö"
+    ASSERT_TRUE(fs::create_directories(work + "/" + folder));
+    ASSERT_TRUE(xh::copy_tree(session, CARBLAST_SOURCE_DIR "/dat", work + "/dat"));
+    std::ofstream(work + "/drive.script") << "0 press Up\n500 release Up\n1000 end\n";
+    const Ran link = run_in(session, {CARBLAST_CHECK, "link", "dat/map/lev1.dat"}, work);
+    ASSERT_EQ(link.exit_code, 0) << link.output;
+    const std::string level_link = link.output.substr(0, link.output.find('\n'));
+
+    struct Case {
+        std::vector<std::string> args;  // the output's name last
+        std::string starts;             // what the file begins with
+    };
+    const std::vector<std::string> replay{"carblast-replay.exe", "--data", ".", "--script",
+                                          "drive.script"};
+    const auto with = [](std::vector<std::string> args, const std::string& option) {
+        args.push_back(option);
+        return args;
+    };
+    const std::vector<Case> cases = {
+        {with(replay, "--png"), "\x89PNG"},
+        {with(replay, "--start-png"), "\x89PNG"},
+        {with(replay, "--gif"), "GIF89a"},
+        {with(replay, "--trace"), "{"},
+        {with(replay, "--level-out"), file_bytes(work + "/dat/map/lev1.dat").substr(0, 20)},
+        {with(replay, "--record"), "carblast run 1"},
+        {{"carblast-check.exe", "unlink", level_link, "-o"},
+         file_bytes(work + "/dat/map/lev1.dat")},
+    };
+    int32_t k = 0;
+    for (const Case& c : cases) {
+        const std::string name = "out " + o + " " + std::to_string(k++) + ".x";
+        std::vector<std::string> argv{WINE_RUN, programs + "/" + c.args[0]};
+        argv.insert(argv.end(), c.args.begin() + 1, c.args.end());
+        argv.push_back(folder + "\\" + name);
+        SCOPED_TRACE(c.args[0] + " " + c.args.back());
+        const Ran ran = run_in(session, argv, work);
+        EXPECT_EQ(ran.exit_code, 0) << ran.output;
+        const std::string written = file_bytes(work + "/" + folder + "/" + name);
+        EXPECT_EQ(written.substr(0, c.starts.size()), c.starts)
+            << "not written under its name: " << ran.output;
+    }
+    // A sentence about such a name shows it as typed.
+    const std::string nowhere = folder + "\\nowhere\\a " + o + ".png";
+    const Ran refused = run_in(session,
+                               {WINE_RUN, programs + "/carblast-replay.exe", "--data", ".",
+                                "--script", "drive.script", "--png", nowhere},
+                               work);
+    EXPECT_EQ(refused.exit_code, 1);
+    EXPECT_NE(
+        without_cr(refused.output)
+            .find("carblast-replay: " + nowhere + ": cannot write the picture: no such folder"),
+        std::string::npos)
+        << refused.output;
+
+    // The game keeps its run under the name --record gives, and a watched
+    // run's title names it as typed.
+    const std::string recorded = "game " + o + ".run";
+    ASSERT_TRUE(xh::spawn(
+        session, game, {WINE_RUN, programs + "/carblast.exe", "--record", folder + "\\" + recorded},
+        work));
+    window = xh::find_window(session, "carblast", WINE_TIMEOUT_MS, &game);
+    ASSERT_NE(window, 0U) << xh::output_of(game);
+    ASSERT_TRUE(xh::focus(session, window));
+    ASSERT_TRUE(settled_status(WINE_TIMEOUT_MS)) << xh::output_of(game);
+    ASSERT_TRUE(xh::tap(session, "Escape"));
+    ASSERT_TRUE(xh::wait_exit(game, WINE_TIMEOUT_MS)) << xh::output_of(game);
+    EXPECT_TRUE(WIFEXITED(game.status) && WEXITSTATUS(game.status) == 0) << xh::output_of(game);
+    EXPECT_EQ(file_bytes(work + "/" + folder + "/" + recorded).substr(0, 14), "carblast run 1")
+        << xh::output_of(game);
+
+    ASSERT_TRUE(xh::spawn(
+        session, watcher,
+        {WINE_RUN, programs + "/carblast.exe", "--watch", folder + "\\" + recorded}, work));
+    window = xh::find_window(session, "carblast", WINE_TIMEOUT_MS, &watcher);
+    ASSERT_NE(window, 0U) << xh::output_of(watcher);
+    std::string title;
+    EXPECT_TRUE(xh::wait_property(
+        session, window, "_NET_WM_NAME",
+        [&](const std::string& t) {
+            return t.find("watching " + recorded + " \xe2\x80\x94") != std::string::npos;
+        },
+        WINE_TIMEOUT_MS, &title))
+        << title;
+    ASSERT_TRUE(xh::focus(session, window));
+    ASSERT_TRUE(xh::tap(session, "Escape"));
+    ASSERT_TRUE(xh::wait_exit(watcher, WINE_TIMEOUT_MS)) << xh::output_of(watcher);
+}
+
+// A name Windows keeps for a device, in any case, with any extension, as
+// the last part of a longer path, is refused with a sentence: the device
+// would take the bytes and keep none. The bare name is the device, written
+// through as /dev/null is on Linux; a name that only begins like one is a
+// file. A read-only file is replaced and stays read-only, as on Linux,
+// where a replaced file keeps its mode.
+TEST_F(Wine, DeviceNamesAreRefusedAndReadOnlyStays) {
+    const std::string programs = unzip();
+    const std::string work = dir + "/work";
+    fs::create_directories(work + "/pics");
+    ASSERT_TRUE(xh::copy_tree(session, CARBLAST_SOURCE_DIR "/dat", work + "/dat"));
+    const std::string level = file_bytes(work + "/dat/map/lev1.dat");
+    const Ran link = run_in(session, {CARBLAST_CHECK, "link", "dat/map/lev1.dat"}, work);
+    ASSERT_EQ(link.exit_code, 0) << link.output;
+    const std::string level_link = link.output.substr(0, link.output.find('\n'));
+    const std::string check = programs + "/carblast-check.exe";
+    const std::string replay = programs + "/carblast-replay.exe";
+    std::ofstream(work + "/end.script") << "100 end\n";
+    const auto listing = [&] {
+        std::vector<std::string> names;
+        for (const fs::directory_entry& entry : fs::recursive_directory_iterator(work)) {
+            names.push_back(entry.path().string());
+        }
+        std::sort(names.begin(), names.end());
+        return names;
+    };
+    const std::vector<std::string> before = listing();
+    struct Case {
+        std::vector<std::string> argv;
+        std::string said;
+        int exit_code = 74;  // unlink's for an output it cannot write; the replay's is 1
+    };
+    const std::string refused = ": a name Windows keeps for a device";
+    const std::vector<Case> cases = {
+        {{WINE_RUN, check, "unlink", level_link, "-o", "aux.png"},
+         "carblast-check unlink: aux.png: cannot write the level" + refused},
+        {{WINE_RUN, check, "unlink", level_link, "-o", "nul.txt"}, "nul.txt: "},
+        {{WINE_RUN, check, "unlink", level_link, "-o", "pics\\con"}, "pics\\con: "},
+        {{WINE_RUN, check, "unlink", level_link, "-o", "Com1.GIF"}, "Com1.GIF: "},
+        {{WINE_RUN, check, "unlink", level_link, "-o", "lpt9.tar.gz"}, "lpt9.tar.gz: "},
+        {{WINE_RUN, check, "unlink", level_link, "-o", "PRN .dat"}, "PRN .dat: "},
+        {{WINE_RUN, check, "unlink", level_link, "-o", "pics\\aux.dat"}, "pics\\aux.dat: "},
+        {{WINE_RUN, check, "unlink", level_link, "-o", "nowhere\\conout$"}, "nowhere\\conout$: "},
+        {{WINE_RUN, replay, "--data", ".", "--script", "end.script", "--gif", "com\xc2\xb9.gif"},
+         "carblast-replay: com\xc2\xb9.gif: cannot write the GIF" + refused,
+         1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.argv.back());
+        const Ran ran = run_in(session, c.argv, work);
+        EXPECT_EQ(ran.exit_code, c.exit_code) << ran.output;
+        EXPECT_NE(without_cr(ran.output).find(c.said), std::string::npos) << ran.output;
+        EXPECT_NE(ran.output.find(refused), std::string::npos) << ran.output;
+    }
+    EXPECT_EQ(listing(), before) << "something was written";
+
+    // The bare name is the device: it takes the level and nothing is made.
+    const Ran discarded =
+        run_in(session, {WINE_RUN, check, "unlink", level_link, "-o", "NUL"}, work);
+    EXPECT_EQ(discarded.exit_code, 0) << discarded.output;
+    EXPECT_EQ(listing(), before) << "something was written";
+
+    // Names that only begin like a device's are files.
+    for (const std::string name : {"auxiliary.dat", "com10.dat", "nul_.dat", "con-tent.dat"}) {
+        const Ran ran = run_in(session, {WINE_RUN, check, "unlink", level_link, "-o", name}, work);
+        EXPECT_EQ(ran.exit_code, 0) << name << ": " << ran.output;
+        EXPECT_EQ(file_bytes(work + "/" + name), level) << name;
+    }
+
+    // Read-only (Wine's attribute is the file's lack of write permission).
+    std::ofstream(work + "/kept.dat") << "old";
+    fs::permissions(work + "/kept.dat",
+                    fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+    const Ran replaced =
+        run_in(session, {WINE_RUN, check, "unlink", level_link, "-o", "kept.dat"}, work);
+    EXPECT_EQ(replaced.exit_code, 0) << replaced.output;
+    EXPECT_EQ(file_bytes(work + "/kept.dat"), level);
+    EXPECT_EQ(fs::status(work + "/kept.dat").permissions() & fs::perms::owner_write,
+              fs::perms::none)
+        << "no longer read-only";
+}
+
+// Started with no console and no standard error (as from Explorer, a
+// shortcut or a file association; here through Wine's start, which starts
+// it the way a double-click does), the game shows each sentence it would
+// have written to a console in a message box: the same words, then the
+// same exit code once OK is pressed. The box is found among the desktop's
+// windows and read by a small Windows program of the tests, with a deadline.
+TEST_F(Wine, WithNoConsoleTheGameSaysItInAMessageBox) {
+    const std::string programs = unzip();
+    const std::string reader = build + "/tests/platform/carblast_message_box_reader.exe";
+    const std::string work = dir + "/work";
+    fs::create_directory(work);
+    std::ofstream(work + "/friend.dat") << "1,2,3\n";
+    const auto boxes = [&](size_t count) {
+        std::vector<std::string> texts;
+        for (size_t k = 0; k < count; ++k) {
+            const Ran read = run_in(session, {WINE_RUN, reader, "carblast", "30000"}, work);
+            EXPECT_EQ(read.exit_code, 0) << read.output;
+            texts.push_back(without_cr(read.output));
+        }
+        return texts;
+    };
+    const std::vector<std::string> game_exe{WINE_RUN, programs + "/carblast.exe"};
+    // (start's own working folder is not the caller's: /d gives it, by the
+    // name Wine's drive Z: gives the Linux folder.)
+    std::string work_on_z = "Z:" + work;
+    std::replace(work_on_z.begin(), work_on_z.end(), '/', '\\');
+    const std::vector<std::string> started{
+        WINE_RUN, "start", "/wait", "/d", work_on_z, "/unix", programs + "/carblast.exe"};
+    for (const std::vector<std::string>& args : std::vector<std::vector<std::string>>{
+             {"missing.dat"}, {"--watch", "friend.dat"}, {"--record", "nowhere\\r.run"}}) {
+        std::vector<std::string> piped = game_exe;
+        std::vector<std::string> boxed = started;
+        piped.insert(piped.end(), args.begin(), args.end());
+        boxed.insert(boxed.end(), args.begin(), args.end());
+        SCOPED_TRACE(args.back());
+        const Ran said = run_in(session, piped, work);
+        ASSERT_EQ(said.exit_code, EXIT_BAD_LEVEL) << said.output;
+        xh::Child& quiet = children.emplace_back();
+        ASSERT_TRUE(xh::spawn(session, quiet, boxed, work));
+        EXPECT_EQ(boxes(1), std::vector<std::string>{without_cr(said.output)});
+        ASSERT_TRUE(xh::wait_exit(quiet, WINE_TIMEOUT_MS)) << xh::output_of(quiet);
+        EXPECT_TRUE(WIFEXITED(quiet.status) && WEXITSTATUS(quiet.status) == EXIT_BAD_LEVEL)
+            << "status " << quiet.status;
+        EXPECT_EQ(xh::output_of(quiet), "") << "it had somewhere to write after all";
+    }
+
+    // No data anywhere (the zip's dat\ gone): a box for each file the game
+    // cannot read, the same sentences as on a console; then the game plays,
+    // and Esc, once its status line shows, ends it.
+    const auto end_with_esc = [&](xh::Child& child) {
+        window = xh::find_window(session, "carblast", WINE_TIMEOUT_MS, &child);
+        ASSERT_NE(window, 0U) << xh::output_of(child);
+        ASSERT_TRUE(xh::focus(session, window));
+        ASSERT_TRUE(
+            wait_status_in(session, window, child, last_image, status_settled(), WINE_TIMEOUT_MS))
+            << xh::output_of(child);
+        ASSERT_TRUE(xh::xdotool(session, {"keydown", "Escape"}));
+        ASSERT_TRUE(xh::wait_exit(child, WINE_TIMEOUT_MS)) << xh::output_of(child);
+        xh::xdotool(session, {"keyup", "Escape"});
+    };
+    fs::rename(programs + "/dat", dir + "/moved-dat");
+    xh::Child& loud = children.emplace_back();
+    ASSERT_TRUE(xh::spawn(session, loud, game_exe, work));
+    ASSERT_TRUE(xh::wait_line(loud, "shots are not drawn", WINE_TIMEOUT_MS)) << xh::output_of(loud);
+    std::vector<std::string> console;
+    for (const std::string& line : loud.lines) {
+        console.push_back(without_cr(line) + "\n");
+    }
+    end_with_esc(loud);
+    xh::Child& quiet = children.emplace_back();
+    ASSERT_TRUE(xh::spawn(session, quiet, started, work));
+    EXPECT_EQ(boxes(console.size()), console);
+    end_with_esc(quiet);
+    EXPECT_TRUE(WIFEXITED(quiet.status) && WEXITSTATUS(quiet.status) == 0) << quiet.status;
 }
 
 }  // namespace

@@ -88,7 +88,7 @@ windows: deps-windows
 test-windows: deps-test windows configure-dev
 	scripts/wine-run --warm
 	ctest --preset windows -j $(JOBS)
-	cmake --build --preset dev --target carblast_wine_tests
+	cmake --build --preset dev --target carblast_wine_tests carblast_wine_installer_tests
 	CARBLAST_WINDOWS_BUILD=$(CURDIR)/build/windows ctest --preset dev -L wine -j 1 --output-on-failure
 
 # The browser build (build/web/carblast.html), its server and its test in

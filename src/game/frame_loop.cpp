@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "data/data_paths.h"
 #include "data/digit_font.h"
@@ -49,9 +50,10 @@ void reset_program_state() {
 namespace {
 
 // Departure: a data file that cannot be read is said once on stderr, with what the
-// game does without it. Play is as designed: its reads give zeros.
+// game does without it. Play is as designed: its reads give zeros. The
+// lines are gathered in `said` and said together once every file is read.
 void report_data_file(const StartOptions& options, const char* path, const NumberFileStatus& status,
-                      const char* without_it) {
+                      const char* without_it, std::vector<std::string>& said) {
     if (!options.report_data_files || (status.opened && !status.cut_short)) {
         return;
     }
@@ -61,10 +63,10 @@ void report_data_file(const StartOptions& options, const char* path, const Numbe
         shown = options.data_folder + "/" + shown;
     }
     if (status.opened) {
-        say_line("carblast: " + shown + ": larger than " + std::to_string(NUMBER_FILE_LIMIT >> 20) +
-                 " MiB; the rest reads as zeros");
+        said.push_back("carblast: " + shown + ": larger than " +
+                       std::to_string(NUMBER_FILE_LIMIT >> 20) + " MiB; the rest reads as zeros");
     } else {
-        say_line("carblast: " + shown + ": " + status.why + "; " + without_it);
+        said.push_back("carblast: " + shown + ": " + status.why + "; " + without_it);
     }
 }
 
@@ -72,20 +74,24 @@ void report_data_file(const StartOptions& options, const char* path, const Numbe
 
 void start_up(GameState& game, const StartOptions& options) {
     open_display();
+    std::vector<std::string> said;
     if (options.level_from_bytes) {
         load_level_map_bytes(options.level_bytes);
     } else {
-        report_data_file(options, LEVEL_FILE, load_level_map(LEVEL_FILE), "the level is empty");
+        report_data_file(options, LEVEL_FILE, load_level_map(LEVEL_FILE), "the level is empty",
+                         said);
     }
-    report_data_file(options, FONT_FILE, load_digit_font(FONT_FILE), "the score is not drawn");
+    report_data_file(options, FONT_FILE, load_digit_font(FONT_FILE), "the score is not drawn",
+                     said);
     attach_canvas();
     report_data_file(options, CAR_FILE, load_sprite_set(game.car_sprites, CAR_FILE),
-                     "the car is not drawn");
+                     "the car is not drawn", said);
     report_data_file(options, WALL_FILE, load_sprite_set(game.wall_sprites, WALL_FILE),
-                     "nothing changes, as the wall sprites are never drawn");
+                     "nothing changes, as the wall sprites are never drawn", said);
     report_data_file(options, PROJECTILE_FILE,
                      load_sprite_set(game.projectile_sprites, PROJECTILE_FILE),
-                     "shots are not drawn");
+                     "shots are not drawn", said);
+    say_lines(said);
     game.projectile = PROJECTILE_START;
     game.car = CAR_START;
     game.next_frame_time = clock_seconds();

@@ -7,6 +7,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 // Flushes standard output. True when everything printed there has been
 // written; otherwise false, after saying "PROGRAM: cannot write to standard
@@ -29,3 +30,9 @@ bool standard_error_is_terminal();
 // level or a missing data folder is never silent. Called by say() and by
 // the game's own reports, on any thread.
 void say_line(const std::string& line);
+
+// Lines said at one moment (each data file the game could not read, one a
+// line): on standard error one after another, as say_line writes them;
+// where there is none, together in one message box, so that a person
+// closes one box rather than one for each line. Called as say_line is.
+void say_lines(const std::vector<std::string>& lines);

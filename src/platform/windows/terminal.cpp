@@ -3,6 +3,8 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <string>
+#include <vector>
 
 #include "platform/standard_output.h"
 #include "platform/windows/win32_text.h"
@@ -31,22 +33,36 @@ bool standard_error_is_terminal() {
 }
 
 void say_line(const std::string& line) {
+    say_lines({line});
+}
+
+void say_lines(const std::vector<std::string>& lines) {
+    if (lines.empty()) {
+        return;
+    }
     if (standard_error_usable()) {
-        const std::string whole = line + "\n";
-        std::fputs(whole.c_str(), stderr);
+        for (const std::string& line : lines) {
+            const std::string whole = line + "\n";
+            std::fputs(whole.c_str(), stderr);
+        }
         // The C library buffers stderr when it is a pipe or a file, and a
-        // game that ends through end_program never flushes it: the line
+        // game that ends through end_program never flushes it: the lines
         // must be out now.
         std::fflush(stderr);
         return;
     }
     // The program's name before the first ": " is the box's title, the
-    // whole sentence its text.
-    const size_t colon = line.find(": ");
-    const std::string program = colon == std::string::npos ? "carblast" : line.substr(0, colon);
+    // sentences, a line each, its text.
+    const std::string& first = lines.front();
+    const size_t colon = first.find(": ");
+    const std::string program = colon == std::string::npos ? "carblast" : first.substr(0, colon);
+    std::string joined;
+    for (const std::string& line : lines) {
+        joined += (joined.empty() ? "" : "\n") + line;
+    }
     std::wstring text;
     std::wstring title;
-    if (!widen_utf8(line.c_str(), text) || !widen_utf8(program.c_str(), title)) {
+    if (!widen_utf8(joined.c_str(), text) || !widen_utf8(program.c_str(), title)) {
         return;  // say() hands on only printable UTF-8; there is nothing else to show
     }
     MessageBoxW(nullptr, text.c_str(), title.c_str(),

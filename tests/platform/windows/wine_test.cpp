@@ -791,9 +791,9 @@ TEST_F(Wine, WithNoConsoleTheGameSaysItInAMessageBox) {
         EXPECT_EQ(xh::output_of(quiet), "") << "it had somewhere to write after all";
     }
 
-    // No data anywhere (the zip's dat\ gone): a box for each file the game
-    // cannot read, the same sentences as on a console; then the game plays,
-    // and Esc, once its status line shows, ends it.
+    // No data anywhere (the zip's dat\ gone): one box for all the files the
+    // game cannot read, the same sentences as on a console, a line each;
+    // then the game plays, and Esc, once its status line shows, ends it.
     const auto end_with_esc = [&](xh::Child& child) {
         window = xh::find_window(session, "carblast", WINE_TIMEOUT_MS, &child);
         ASSERT_NE(window, 0U) << xh::output_of(child);
@@ -809,14 +809,14 @@ TEST_F(Wine, WithNoConsoleTheGameSaysItInAMessageBox) {
     xh::Child& loud = children.emplace_back();
     ASSERT_TRUE(xh::spawn(session, loud, game_exe, work));
     ASSERT_TRUE(xh::wait_line(loud, "shots are not drawn", WINE_TIMEOUT_MS)) << xh::output_of(loud);
-    std::vector<std::string> console;
+    std::string console;
     for (const std::string& line : loud.lines) {
-        console.push_back(without_cr(line) + "\n");
+        console += without_cr(line) + "\n";
     }
     end_with_esc(loud);
     xh::Child& quiet = children.emplace_back();
     ASSERT_TRUE(xh::spawn(session, quiet, started, work));
-    EXPECT_EQ(boxes(console.size()), console);
+    EXPECT_EQ(boxes(1), std::vector<std::string>{console});
     end_with_esc(quiet);
     EXPECT_TRUE(WIFEXITED(quiet.status) && WEXITSTATUS(quiet.status) == 0) << quiet.status;
 }

@@ -19,6 +19,7 @@
 #include "game/car.h"
 #include "game/frame_loop.h"
 #include "lint_file.h"
+#include "platform/shared/byte_view.h"
 #include "platform/shared/vga_palette.h"
 #include "shipped_level.h"
 
@@ -140,8 +141,8 @@ EMSCRIPTEN_KEEPALIVE const char* check_lint_level(const unsigned char* data, int
 // does not read").
 EMSCRIPTEN_KEEPALIVE const char* check_judge_content(const unsigned char* data, int32_t size) {
     static std::string verdict;
-    const Content content = judge_content(
-        std::string_view(reinterpret_cast<const char*>(data), static_cast<size_t>(size)));
+    const Content content =
+        judge_content(char_bytes(data, size < 0 ? 0 : static_cast<size_t>(size)));
     switch (content.kind) {
         case CONTENT_LEVEL:
             return "level";

@@ -645,22 +645,31 @@ TEST_F(Wine, NonAsciiPathsAreWrittenAndShownAsTyped) {
     EXPECT_EQ(file_bytes(work + "/" + folder + "/" + recorded).substr(0, 14), "carblast run 1")
         << xh::output_of(game);
 
-    ASSERT_TRUE(xh::spawn(
-        session, watcher,
-        {WINE_RUN, programs + "/carblast.exe", "--watch", folder + "\\" + recorded}, work));
-    window = xh::find_window(session, "carblast", WINE_TIMEOUT_MS, &watcher);
-    ASSERT_NE(window, 0U) << xh::output_of(watcher);
-    std::string title;
-    EXPECT_TRUE(xh::wait_property(
-        session, window, "_NET_WM_NAME",
-        [&](const std::string& t) {
-            return t.find("watching " + recorded + " \xe2\x80\x94") != std::string::npos;
-        },
-        WINE_TIMEOUT_MS, &title))
-        << title;
-    ASSERT_TRUE(xh::focus(session, window));
-    ASSERT_TRUE(xh::tap(session, "Escape"));
-    ASSERT_TRUE(xh::wait_exit(watcher, WINE_TIMEOUT_MS)) << xh::output_of(watcher);
+    // Watched with --watch, and given as the level, as a run dropped onto
+    // carblast.exe in Explorer is.
+    for (const bool with_watch : {true, false}) {
+        SCOPED_TRACE(with_watch ? "--watch" : "as the level");
+        std::vector<std::string> args{WINE_RUN, programs + "/carblast.exe"};
+        if (with_watch) {
+            args.emplace_back("--watch");
+        }
+        args.push_back(folder + "\\" + recorded);
+        watcher = xh::Child{};
+        ASSERT_TRUE(xh::spawn(session, watcher, args, work));
+        window = xh::find_window(session, "carblast", WINE_TIMEOUT_MS, &watcher);
+        ASSERT_NE(window, 0U) << xh::output_of(watcher);
+        std::string title;
+        EXPECT_TRUE(xh::wait_property(
+            session, window, "_NET_WM_NAME",
+            [&](const std::string& t) {
+                return t.find("watching " + recorded + " \xe2\x80\x94") != std::string::npos;
+            },
+            WINE_TIMEOUT_MS, &title))
+            << title;
+        ASSERT_TRUE(xh::focus(session, window));
+        ASSERT_TRUE(xh::tap(session, "Escape"));
+        ASSERT_TRUE(xh::wait_exit(watcher, WINE_TIMEOUT_MS)) << xh::output_of(watcher);
+    }
 }
 
 // A name Windows keeps for a device, in any case, with any extension, as

@@ -179,12 +179,13 @@ fuzz: deps-test
 # clang-tidy (.clang-tidy) over the C++ sources: those of the dev
 # build and the browser backend and checker with the web build's compile
 # commands (the web build is made first: the checker includes a header it
-# generates). scripts/lint-db merges both into one database, one command
+# generates; so is the window's icon, which the window backend includes). scripts/lint-db merges both into one database, one command
 # per file, so that one run keeps JOBS cores busy. Each finding is listed
 # once; what .clang-tidy makes an error fails.
 EMSCRIPTEN_SYSROOT ?= /usr/share/emscripten/cache/sysroot
 lint: web web-deps configure-dev
 	scripts/check-layers
+	cmake --build --preset dev --target carblast_window_icon
 	cd web && npx eslint .
 	scripts/lint-db $(CURDIR) build/dev/compile_commands.json build/web/compile_commands.json \
 	  --target=wasm32-unknown-emscripten --sysroot=$(EMSCRIPTEN_SYSROOT) -- build/lint

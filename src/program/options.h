@@ -93,7 +93,10 @@ template <typename Record, size_t N>
 constexpr bool option_rows_fit(const std::array<OptionRow<Record>, N>& rows) {
     for (size_t k = 0; k < N; ++k) {
         const OptionRow<Record>& row = rows[k];
-        if (row.name == nullptr || row.name[0] == '\0' || row.help == nullptr) {
+        // The help text is looked at, not its pointer compared: GCC's
+        // AddressSanitizer cannot compare the address of a joined text
+        // (join_text) at compile time, and a null one fails here all the same.
+        if (row.name == nullptr || row.name[0] == '\0' || row.help[0] == '\0') {
             return false;
         }
         const bool option = row.name[0] == '-';

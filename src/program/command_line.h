@@ -27,10 +27,12 @@ struct CommandLine {
     bool version = false;
 };
 
-// Help texts with this system's words in them.
-inline constexpr auto DATA_HELP =
+// Help texts with this system's words in them. Each file has its own copy
+// (not inline): the table's compile-time check compares their addresses with
+// null, which GCC cannot do for an inline variable under AddressSanitizer.
+constexpr auto DATA_HELP =
     join_text("the folder that holds ", DATA_FOLDER_SHOWN, " (default: ", DATA_DEFAULT_SHOWN, ")");
-inline constexpr auto RECORD_HELP =
+constexpr auto RECORD_HELP =
     join_text("write the game's run to FILE (- for standard output)\nwhen Esc ends it (else ",
               LAST_RUN_SHOWN, "\nkeeps it)");
 

@@ -27,9 +27,10 @@ struct CommandLine {
     bool version = false;
 };
 
-// Help texts with this system's words in them. Each file has its own copy
-// (not inline): the table's compile-time check compares their addresses with
-// null, which GCC cannot do for an inline variable under AddressSanitizer.
+// Help texts with this system's words in them. They and the table that
+// points at them are each file's own constants, not inline ones: the table's
+// compile-time check compares each help's address with null, which GCC
+// cannot do for an inline variable under its undefined-behaviour sanitizer.
 constexpr auto DATA_HELP =
     join_text("the folder that holds ", DATA_FOLDER_SHOWN, " (default: ", DATA_DEFAULT_SHOWN, ")");
 constexpr auto RECORD_HELP =
@@ -40,7 +41,7 @@ constexpr auto RECORD_HELP =
 inline constexpr const char* COMMAND_LINE_LEVEL = "LEVEL";
 
 // The game's options and its operand, in the order of the usage line.
-inline constexpr std::array COMMAND_LINE_OPTIONS{
+constexpr std::array COMMAND_LINE_OPTIONS{
     OptionRow<CommandLine>{.name = "--data",
                            .value_name = "DIR",
                            .help = DATA_HELP.data(),

@@ -93,10 +93,7 @@ template <typename Record, size_t N>
 constexpr bool option_rows_fit(const std::array<OptionRow<Record>, N>& rows) {
     for (size_t k = 0; k < N; ++k) {
         const OptionRow<Record>& row = rows[k];
-        // The help text is looked at, not its pointer compared: GCC's
-        // AddressSanitizer cannot compare the address of a joined text
-        // (join_text) at compile time, and a null one fails here all the same.
-        if (row.name == nullptr || row.name[0] == '\0' || row.help[0] == '\0') {
+        if (row.name == nullptr || row.name[0] == '\0' || row.help == nullptr) {
             return false;
         }
         const bool option = row.name[0] == '-';

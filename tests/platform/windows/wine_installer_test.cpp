@@ -39,7 +39,9 @@ constexpr int32_t WINE_TIMEOUT_MS = 60'000;
 
 std::string read_file(const fs::path& path) {
     std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    std::stringstream bytes;
+    bytes << in.rdbuf();  // (an istreambuf_iterator trips GCC's -Wnull-dereference under TSan)
+    return bytes.str();
 }
 
 struct Ran {

@@ -2,12 +2,14 @@
 #   make play    install what is missing, build a release build (the game and its tools),
 #                start the game
 #   make test    install what is missing, build, run every test (dev, asan, tsan, browser,
-#                the plain packager builds with g++ and clang, and Windows under Wine)
+#                the plain packager builds with g++ and clang, and Windows under Wine),
+#                and build what make play builds
 #   make windows the Windows zip and installer, cross-built (build/windows)
 SHELL := /bin/bash
 JOBS ?= $(shell nproc)
 
-.PHONY: play test test-deps test-dev test-asan test-tsan test-web test-packager test-windows \
+.PHONY: play build-play test test-deps test-dev test-asan test-tsan test-web test-packager test-play \
+        test-windows \
         web web-deps serve build bench fuzz format clean lint screenshot install uninstall idle-cpu \
         package \
         windows deps-play deps-package deps-test deps-web deps-windows \
@@ -20,13 +22,20 @@ DEPS := scripts/install-deps
 deps-play deps-package deps-test deps-web deps-windows: deps-%:
 	$(DEPS) $*
 
-play: deps-play
-	cmake --preset release
-	cmake --build --preset release --target carblast carblast-check carblast-replay
+play: build-play
 	./build/release/carblast
 
+# What make play builds: the release preset, optimised and with warnings as
+# errors. make test builds it too (test-play), since no other build of make
+# test is both: an optimiser's warning would otherwise break the README's
+# first command unnoticed.
+build-play: deps-play
+	cmake --preset release
+	cmake --build --preset release --target carblast carblast-check carblast-replay
+test-play: build-play
+
 test: DEPS := @:
-test: test-deps lint test-dev test-asan test-tsan test-web test-packager test-windows
+test: test-deps lint test-dev test-asan test-tsan test-web test-packager test-play test-windows
 
 test-deps:
 	scripts/install-deps web windows

@@ -223,8 +223,12 @@ bool read_level_collection(std::string_view bytes, std::string_view source,
             fault = add_level(line, number, collection);
         }
         if (!fault.empty()) {
+            // Piece by piece: GCC 12 at -O3 warns wrongly of overlapping
+            // copies in ":" + std::string (-Wrestrict).
             sentence = file;
-            sentence += ":" + std::to_string(number) + ": ";
+            sentence += ':';
+            sentence += std::to_string(number);
+            sentence += ": ";
             sentence += fault;
             collection = LevelCollection{};
             return false;

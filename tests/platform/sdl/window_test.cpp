@@ -170,6 +170,30 @@ class ProbeWindow : public xh::XTest {
             << xh::output_of(probe);
     }
 
+    // On a 1366 x 768 laptop screen, the probe in full screen (F11).
+    void start_full_screen_laptop() {
+        ASSERT_NO_FATAL_FAILURE(restart(1366, 768));
+        start_probe();
+        ASSERT_TRUE(xh::xdotool(session, {"windowmove", std::to_string(window), "0", "0"}));
+        xh::watch_fullscreen_requests(session);
+        press_until_seen("F11", 87);
+        ASSERT_TRUE(xh::grant_fullscreen(session, window, xh::STEP_TIMEOUT_MS));
+    }
+
+    // The whole screen once `done` holds for it, or as it was at the
+    // deadline (200 polls).
+    xh::Image screen_once(const std::function<bool(const xh::Image&)>& done) {
+        xh::Image image;
+        for (int32_t attempt = 0; attempt < 200; ++attempt) {
+            image = xh::screenshot(session, DefaultRootWindow(session.x));
+            if (done(image)) {
+                break;
+            }
+            xh::wait_line(probe, "never printed", xh::POLL_MS);
+        }
+        return image;
+    }
+
     // A command for the virtual controllers; true once the probe has done it.
     bool pad(const std::string& line) {
         const size_t mark = probe.lines.size();
@@ -267,22 +291,12 @@ TEST_F(ProbeWindow, FillsTheWindowCentredKeepingItsShapeAndBlocksEven) {
 // height, 1024 x 768, every block even, only the seams between blocks
 // blended, one pixel wide at most.
 TEST_F(ProbeWindow, FullScreenOnALaptopFillsItsHeight) {
-    ASSERT_NO_FATAL_FAILURE(restart(1366, 768));
-    start_probe();
-    ASSERT_TRUE(xh::xdotool(session, {"windowmove", std::to_string(window), "0", "0"}));
-    xh::watch_fullscreen_requests(session);
-    press_until_seen("F11", 87);
-    ASSERT_TRUE(xh::grant_fullscreen(session, window, xh::STEP_TIMEOUT_MS));
-    xh::Image image;
-    Box box{};
-    for (int32_t attempt = 0; attempt < 200; ++attempt) {
-        image = xh::screenshot(session, DefaultRootWindow(session.x));
-        box = white_box(image);
-        if (box.left == 171 && box.right == 1194 && box.top == 0 && box.bottom == 767) {
-            break;
-        }
-        xh::wait_line(probe, "never printed", xh::POLL_MS);
-    }
+    ASSERT_NO_FATAL_FAILURE(start_full_screen_laptop());
+    const xh::Image image = screen_once([](const xh::Image& i) {
+        const Box b = white_box(i);
+        return b.left == 171 && b.right == 1194 && b.top == 0 && b.bottom == 767;
+    });
+    const Box box = white_box(image);
     EXPECT_EQ(box.left, 171);
     EXPECT_EQ(box.top, 0);
     EXPECT_EQ(box.right - box.left + 1, 1024);
@@ -301,12 +315,7 @@ TEST_F(ProbeWindow, FullScreenOnALaptopFillsItsHeight) {
 // open (a watched run's frame), the same words show in a caption under the
 // picture, which moves up to make room and stays whole and sharp.
 TEST_F(ProbeWindow, FullScreenShowsALiveTitleUnderThePicture) {
-    ASSERT_NO_FATAL_FAILURE(restart(1366, 768));
-    start_probe();
-    ASSERT_TRUE(xh::xdotool(session, {"windowmove", std::to_string(window), "0", "0"}));
-    xh::watch_fullscreen_requests(session);
-    press_until_seen("F11", 87);
-    ASSERT_TRUE(xh::grant_fullscreen(session, window, xh::STEP_TIMEOUT_MS));
+    ASSERT_NO_FATAL_FAILURE(start_full_screen_laptop());
     const xh::Rgb white{255, 255, 255};
     // The caption's band: rows 758..767, the glyphs on 759..766.
     const auto caption_ink = [&white](const xh::Image& image) {
@@ -318,19 +327,8 @@ TEST_F(ProbeWindow, FullScreenShowsALiveTitleUnderThePicture) {
         }
         return ink;
     };
-    const auto wait_image = [this](const std::function<bool(const xh::Image&)>& done) {
-        xh::Image image;
-        for (int32_t attempt = 0; attempt < 200; ++attempt) {
-            image = xh::screenshot(session, DefaultRootWindow(session.x));
-            if (done(image)) {
-                break;
-            }
-            xh::wait_line(probe, "never printed", xh::POLL_MS);
-        }
-        return image;
-    };
     // Before: the whole height, no caption.
-    xh::Image image = wait_image([](const xh::Image& i) {
+    xh::Image image = screen_once([](const xh::Image& i) {
         const Box box = white_box(i);
         return box.left == 171 && box.bottom == 767;
     });
@@ -343,7 +341,7 @@ TEST_F(ProbeWindow, FullScreenShowsALiveTitleUnderThePicture) {
         return i.at(178, 300) == white && i.at(177, 300) != white && i.at(600, 757) == white &&
                i.at(600, 758) != white && caption_ink(i).find('#') != std::string::npos;
     };
-    image = wait_image(captioned);
+    image = screen_once(captioned);
     ASSERT_TRUE(captioned(image));
     const Sharpness sharp = sharpness(image, 178, 0, 1010, 758);
     EXPECT_EQ(sharp.wrong, 0) << sharp.first_wrong;
@@ -352,7 +350,8 @@ TEST_F(ProbeWindow, FullScreenShowsALiveTitleUnderThePicture) {
     const size_t again = probe.lines.size();
     press_until_seen("t", 20);
     expect_line("title 2", again);
-    image = wait_image([&](const xh::Image& i) { return captioned(i) && caption_ink(i) != first; });
+    image =
+        screen_once([&](const xh::Image& i) { return captioned(i) && caption_ink(i) != first; });
     EXPECT_NE(caption_ink(image), first);
     end_with_esc();
 }
